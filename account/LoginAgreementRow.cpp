@@ -1,12 +1,12 @@
 #include "account/LoginAgreementRow.h"
 
 #include "account/AccountStyle.h"
+#include "account/LoginPageKit.h"
 #include "widgets/CustomRadioButtons.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QSpacerItem>
 #include <QTextDocument>
 #include <QtMath>
@@ -72,9 +72,7 @@ QString LoginAgreementRow::agreementHtml()
 void LoginAgreementRow::retranslate()
 {
     // The Chinese text is short; the spacer keeps it centred under the button.
-    const QLocale::Language language = QLocale().language();
-    const bool chinese = language == QLocale::Chinese || language == QLocale::LiteraryChinese;
-    m_spacer->changeSize(chinese ? 25 : 0, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+    m_spacer->changeSize(LoginPageKit::chineseInterface() ? 25 : 0, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
     m_layout->invalidate();
     m_label->setText(agreementHtml());
     fitLabelWidth();

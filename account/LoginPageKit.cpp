@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -116,6 +117,20 @@ QLabel *makeLinkLabel(QWidget *parent)
     label->setOpenExternalLinks(false);
     label->setCursor(Qt::PointingHandCursor);
     return label;
+}
+
+bool chineseInterface()
+{
+    const QLocale::Language language = QLocale().language();
+    return language == QLocale::Chinese || language == QLocale::LiteraryChinese;
+}
+
+void setHintGap(QLabel *hint)
+{
+    // The style sheet's font decides the width of the space.
+    hint->ensurePolished();
+    const int gap = chineseInterface() ? 0 : hint->fontMetrics().horizontalAdvance(QLatin1Char(' '));
+    hint->setContentsMargins(0, 0, gap, 0);
 }
 
 void showError(QLabel *label, const QString &message)

@@ -32,6 +32,13 @@ QLabel *makeHintLabel(QWidget *parent);
 // A label whose link only signals (the page switch), never opens anything.
 QLabel *makeLinkLabel(QWidget *parent);
 
+// Whether the interface is in Chinese: the default locale's language.
+bool chineseInterface();
+// Sets the room a hint leaves before the link beside it: none in Chinese,
+// whose punctuation carries its own, a space elsewhere ("No account? Register
+// now"). Call on every retranslation.
+void setHintGap(QLabel *hint);
+
 // Shows `message` on an error label, or hides and clears it when empty.
 void showError(QLabel *label, const QString &message);
 

@@ -48,6 +48,7 @@ void widgetLoginMoudle::buildUi()
     m_accountEdit->setObjectName(QStringLiteral("accountEdit"));
     m_passwordEdit->setObjectName(QStringLiteral("passwordEdit"));
     m_passwordEye->setObjectName(QStringLiteral("passwordEye"));
+    m_noAccountLabel->setObjectName(QStringLiteral("noAccountLabel"));
     m_registerLink->setObjectName(QStringLiteral("registerLink"));
     m_forgotPasswordLink->setObjectName(QStringLiteral("forgotPasswordLink"));
     m_loginButton->setObjectName(QStringLiteral("loginButton"));
@@ -148,6 +149,7 @@ void widgetLoginMoudle::retranslateUi()
     m_type.retranslate(tr("手机号"), tr("邮箱"), tr("请输入手机号"), tr("请输入邮箱"));
     m_passwordEdit->setPlaceholderText(tr("请输入密码"));
     m_noAccountLabel->setText(tr("没有账号?"));
+    LoginPageKit::setHintGap(m_noAccountLabel);
     m_registerLink->setText(tr("<a style='color: #E4E4E4; text-decoration: none' href =' '>去注册"));
     m_forgotPasswordLink->setText(tr("<a style='color: #E4E4E4; text-decoration: none' href =' '>忘记密码?"));
     // A request in flight keeps its "登录中…".

@@ -62,6 +62,7 @@ void widgetRegisterMoudle::buildUi()
     m_confirmEye->setObjectName(QStringLiteral("confirmEye"));
     m_codeEdit->setObjectName(QStringLiteral("codeEdit"));
     m_getCodeButton->setObjectName(QStringLiteral("getCodeButton"));
+    m_haveAccountLabel->setObjectName(QStringLiteral("haveAccountLabel"));
     m_loginLink->setObjectName(QStringLiteral("loginLink"));
     m_registerButton->setObjectName(QStringLiteral("registerButton"));
     m_errorLabel->setObjectName(QStringLiteral("errorLabel"));
@@ -234,6 +235,7 @@ void widgetRegisterMoudle::retranslateUi()
     m_passwordEdit->setPlaceholderText(tr("请输入密码"));
     m_confirmEdit->setPlaceholderText(tr("请再次输入密码"));
     m_haveAccountLabel->setText(tr("已有账号?"));
+    LoginPageKit::setHintGap(m_haveAccountLabel);
     m_loginLink->setText(tr("<a style='color: #E8E8E8; text-decoration: none' href =' '>去登录"));
     if (m_registerButton->isEnabled())
         m_registerButton->setText(tr("注册"));

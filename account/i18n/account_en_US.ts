@@ -304,7 +304,7 @@
     <message>
         <location filename="../LoginAgreementRow.cpp" line="64"/>
         <source>&lt;html&gt;&lt;style&gt;a:hover { color: #FFFFFF; }&lt;/style&gt;已读并同意&lt;a style=&apos;color: white; text-decoration: none&apos; href=&quot;%1&quot;&gt;《隐私政策》&lt;/a&gt;和&lt;a style=&apos;color: white; text-decoration: none&apos; href=&quot;%2&quot;&gt;《用户协议》&lt;/a&gt;&lt;/html&gt;</source>
-        <translation>&lt;html&gt;&lt;style&gt;a:hover { color: #FFFFFF; }&lt;/style&gt;Please read and agree to the&lt;a style=&apos;color: white; text-decoration: none&apos; href=&quot;%1&quot;&gt;《Privacy Policy》&lt;/a&gt;and the&lt;a style=&apos;color: white; text-decoration: none&apos; href=&quot;%2&quot;&gt;《User Agreement》&lt;/a&gt;&lt;/html&gt;</translation>
+        <translation>&lt;html&gt;&lt;style&gt;a:hover { color: #FFFFFF; }&lt;/style&gt;Please read and agree to the &lt;a style=&apos;color: white; text-decoration: none&apos; href=&quot;%1&quot;&gt;Privacy Policy&lt;/a&gt; and the &lt;a style=&apos;color: white; text-decoration: none&apos; href=&quot;%2&quot;&gt;User Agreement&lt;/a&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <location filename="../widgetLoginMoudle.cpp" line="148"/>
@@ -325,7 +325,7 @@
     <message>
         <location filename="../widgetLoginMoudle.cpp" line="125"/>
         <source>请阅读并同意《隐私政策》和《用户协议》</source>
-        <translation>Please read and agree to the 《Privacy Policy》 and the 《User Agreement》</translation>
+        <translation>Please read and agree to the Privacy Policy and the User Agreement</translation>
     </message>
     <message>
         <location filename="../widgetLoginMoudle.cpp" line="131"/>

@@ -73,7 +73,7 @@ Note: The driver cannot be used when an audio cable is connected or in Bluetooth
     <message>
         <location filename="../CustomDeviceConnection.cpp" line="357"/>
         <source>解绑后，请六击耳机mic键重新绑定。注意：请将接收器更新到1.1.7或以上再使用此功能，否则会解绑失败。</source>
-        <translation>After unpairing, press the headset MIC button 6 times to re-pair.Note: Please update the receiver firmware to v1.1.7 or later before use, otherwise unpairing may fail.</translation>
+        <translation>After unpairing, press the headset MIC button 6 times to re-pair. Note: Please update the receiver firmware to v1.1.7 or later before use, otherwise unpairing may fail.</translation>
     </message>
 </context>
 <context>

@@ -111,7 +111,7 @@
     <message>
         <location filename="../EQSoundEffectHelpCarousel.cpp" line="52"/>
         <source>红色虚线：建议调音时不要超过红色警戒线的数值，有可能会破音！</source>
-        <translation>Red dashed line: When tuning, avoid pushing gain above the red warning line—it may cause clipping or distortion！</translation>
+        <translation>Red dashed line: When tuning, avoid pushing gain above the red warning line—it may cause clipping or distortion!</translation>
     </message>
 </context>
 <context>

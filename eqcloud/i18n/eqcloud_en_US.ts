@@ -103,7 +103,7 @@
     <message>
         <location filename="../EQCloudSharingContent.cpp" line="188"/>
         <source>收藏最多</source>
-        <translation>Favorited</translation>
+        <translation>Most Faved</translation>
     </message>
     <message>
         <location filename="../EQCloudSharingContent.cpp" line="188"/>

@@ -8,6 +8,7 @@
 #include "account/widgetRegisterMoudle.h"
 #include "widgets/CustomRadioButtons.h"
 #include "tests/account/AccountTestSupport.h"
+#include "tests/support/testenv/TextFit.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -16,6 +17,7 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
 
@@ -59,6 +61,8 @@ private slots:
     void messagesFollowThePagesCatalogue();
     void languageChangeKeepsBusyTextAndSeconds();
     void agreementLinksAndSpacerFollowTheLanguage();
+    void hintAndLinkReadAsOneLine_data();
+    void hintAndLinkReadAsOneLine();
 
 private:
     widgetLoginMoudle *login() const { return m_window->loginPage(); }
@@ -411,12 +415,66 @@ void TestLoginWindow::agreementLinksAndSpacerFollowTheLanguage()
             const QString text = row->label()->text();
             QCOMPARE(text.count(chinese ? QLatin1String("lang=zh") : QLatin1String("lang=en")), 2);
             QVERIFY(text.contains(chinese ? QStringLiteral("已读并同意") : QStringLiteral("Please read and agree")));
+            // What the reader sees: the links part of the sentence, spaced as its language spaces words.
+            QTextDocument shown;
+            shown.setHtml(text);
+            QCOMPARE(shown.toPlainText(),
+                     chinese ? QStringLiteral("已读并同意《隐私政策》和《用户协议》")
+                             : QStringLiteral("Please read and agree to the Privacy Policy and the User Agreement"));
             QVERIFY(row->label()->openExternalLinks());
             const int width = row->label()->width();
             QCOMPARE(row->label()->minimumWidth(), row->label()->maximumWidth());
             QVERIFY(width >= 1 && width <= LoginAgreementRow::maxLabelWidth);
         }
     }
+}
+
+void TestLoginWindow::hintAndLinkReadAsOneLine_data()
+{
+    QTest::addColumn<QString>("firstLanguage");
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<bool>("registrationPage");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("login, Chinese") << "" << "zh_CN" << false << "没有账号?去注册";
+    QTest::newRow("registration, Chinese") << "" << "zh_CN" << true << "已有账号?去登录";
+    QTest::newRow("login, English") << "" << "en_US" << false << "No account? Register now";
+    QTest::newRow("registration, English") << "" << "en_US" << true << "Already Have an Account? Log in";
+    QTest::newRow("login, Chinese after English") << "en_US" << "zh_CN" << false << "没有账号?去注册";
+    QTest::newRow("registration, Chinese after English") << "en_US" << "zh_CN" << true << "已有账号?去登录";
+}
+
+// The hint and the link beside it are two labels: the space between the two
+// parts of the English line is room left between them, and Chinese keeps
+// them side by side.
+void TestLoginWindow::hintAndLinkReadAsOneLine()
+{
+    QFETCH(QString, firstLanguage);
+    QFETCH(QString, language);
+    QFETCH(bool, registrationPage);
+    QFETCH(QString, line);
+    if (!firstLanguage.isEmpty())
+        AccountTest::switchLanguage(firstLanguage);
+    AccountTest::switchLanguage(language);
+    if (registrationPage)
+        activateLink(login(), "registerLink");
+    QWidget *page = registrationPage ? static_cast<QWidget *>(registration()) : login();
+    QLabel *hint = child<QLabel>(page, registrationPage ? "haveAccountLabel" : "noAccountLabel");
+    QLabel *link = child<QLabel>(page, registrationPage ? "loginLink" : "registerLink");
+
+    QTextDocument linkText;
+    linkText.setHtml(link->text());
+    const bool spaced = line.contains(QLatin1Char(' ') + linkText.toPlainText());
+    QCOMPARE(hint->text() + (spaced ? QStringLiteral(" ") : QString()) + linkText.toPlainText(), line);
+
+    QTRY_VERIFY(link->isVisible() && hint->isVisible());
+    const QRect hintRect = TextFit::textRect(hint, page);
+    const QRect linkRect = TextFit::textRect(link, page);
+    const int gap = linkRect.left() - hintRect.right() - 1;
+    const int space = hint->fontMetrics().horizontalAdvance(QLatin1Char(' '));
+    if (spaced)
+        QVERIFY2(gap >= space && gap <= 2 * space, qPrintable(QStringLiteral("gap %1, space %2").arg(gap).arg(space)));
+    else
+        QVERIFY2(gap >= 0 && gap < space, qPrintable(QStringLiteral("gap %1, space %2").arg(gap).arg(space)));
 }
 
 QTEST_MAIN(TestLoginWindow)
