@@ -4,6 +4,7 @@
 #include "app/dialogs/UpdateDownloadProgressDialog.h"
 #include "cloud/LoginController.h"
 #include "cloud/RemoteUpdater.h"
+#include "platform/installer/PrivateFolderChain.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -25,6 +26,40 @@ constexpr qint64 kMaxReceiptBytes = 64 * 1024;
 QString windowText(const char *source)
 {
     return QCoreApplication::translate("HeadphonesDevice", source);
+}
+
+// The folder the updater refused, as its name stands, and what the user can
+// do about it, in the interface's language.
+QString folderRefusalText(const QString &problemText)
+{
+    using Reason = PrivateFolderChain::Reason;
+    const PrivateFolderChain::Problem problem = PrivateFolderChain::readProblem(problemText);
+    QString advice;
+    switch (problem.reason) {
+    case Reason::WritableByOthers:
+    case Reason::WritableByGroup:
+        advice = windowText("其他用户可以更改此文件夹，请将它设为仅您自己可写。");
+        break;
+    case Reason::OwnedByAnotherUser:
+        advice = windowText("此文件夹属于其他用户，它必须归您所有。");
+        break;
+    case Reason::LinkOwnedByAnotherUser:
+        advice = windowText("此链接属于其他用户，它必须归您所有。");
+        break;
+    case Reason::AccountsUnreadable:
+        advice = windowText("无法读取账户列表，暂时无法检查此文件夹，请稍后重试。");
+        break;
+    case Reason::NotAFolder:
+        advice = windowText("此处不是文件夹，请将它移走或重命名。");
+        break;
+    case Reason::TooManyLinks:
+        advice = windowText("通往此文件夹的链接过多或构成循环，请检查这些链接。");
+        break;
+    case Reason::Other:
+        advice = windowText("无法使用此文件夹，请确认它存在且您可以写入。");
+        break;
+    }
+    return problem.folder.isEmpty() ? advice : problem.folder + QLatin1Char('\n') + advice;
 }
 
 QString displayVersion(const QString &version)
@@ -256,14 +291,17 @@ void SelfUpdateFlow::onFailure(const QString &message)
     const QString raw = message.trimmed();
     // The updater's texts are known by their first line; a line after it
     // names a file or folder, whose name may hold any word.
+    const QString first = raw.section(QLatin1Char('\n'), 0, 0);
     const QString detail = raw.section(QLatin1Char('\n'), 1).trimmed();
-    QString text = LoginController::friendlyUpdateErrorText(raw.section(QLatin1Char('\n'), 0, 0));
+    QString text = LoginController::friendlyUpdateErrorText(first);
     if (text.isEmpty() && !raw.isEmpty())
         qWarning().noquote() << QStringLiteral("[Update] failure (generic UI): %1").arg(raw);
     if (text.isEmpty()) {
         text = raw.isEmpty() ? windowText("请稍后重试") : windowText("升级未成功，请稍后重试。");
         // Said nowhere else: what to mend (a folder that is not the user's alone).
-        if (!detail.isEmpty())
+        if (first == RemoteUpdate::RemoteUpdater::downloadFolderFailure())
+            text += QLatin1Char('\n') + folderRefusalText(detail);
+        else if (!detail.isEmpty())
             text += QLatin1Char('\n') + detail;
     }
 

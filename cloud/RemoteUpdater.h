@@ -89,6 +89,9 @@ public:
     // Where installers are saved: "RemoteUpdate/<application name>" below the
     // user's own cache folder, never a folder other users share.
     static QString downloadFolder();
+    // The first line of a download refused for its folder; the lines after it
+    // are the folder's problem as PrivateFolderChain words it.
+    static QString downloadFolderFailure();
 
 signals:
     void checkStarted();

@@ -85,10 +85,15 @@ QString RemoteUpdater::downloadFolder()
     return cache.isEmpty() ? QString() : PrivateFolderChain::pathOf(cache, downloadLevels());
 }
 
+QString RemoteUpdater::downloadFolderFailure()
+{
+    return QStringLiteral("Failed to create download directory");
+}
+
 void RemoteUpdater::failDownloadFolder(const QString &problem)
 {
-    // The second line tells the user which folder to mend, and how.
-    failDownload(QStringLiteral("Failed to create download directory\n%1").arg(problem));
+    // The lines after the first tell which folder to mend, and what is wrong with it.
+    failDownload(downloadFolderFailure() + QLatin1Char('\n') + problem);
 }
 
 void RemoteUpdater::downloadAndInstall(const UpdateInfo &info)

@@ -11,8 +11,10 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTransform>
 #include <QVBoxLayout>
 
@@ -34,6 +36,15 @@ namespace {
 
 constexpr int kTextWidth = 254;
 const QPoint kRocketPosition(188, 8);
+constexpr int kDialogWidth = 348;
+constexpr int kDialogHeight = 391;
+constexpr int kPageHeight = 128;
+constexpr int kPageBottomMargin = 12;
+constexpr int kRetryHeight = 44;
+constexpr int kMessageSpacing = 4;
+constexpr int kFailureWidth = 280;
+// What a page of its usual height leaves the failure message above the retry button.
+constexpr int kFailureRoom = kPageHeight - kPageBottomMargin - kRetryHeight - kMessageSpacing;
 
 QString labelStyle(const char *colour, int pixelSize, int lineHeight)
 {
@@ -64,6 +75,13 @@ const QString &notesStyle()
 const QString &failureStyle()
 {
     static const QString s = labelStyle("#FF6B6B", 14, 20);
+    return s;
+}
+
+const QString &transparentScrollStyle()
+{
+    static const QString s = QStringLiteral("QScrollArea { background: transparent; border: none; }"
+                                            "QScrollArea > QWidget > QWidget { background: transparent; }");
     return s;
 }
 
@@ -107,7 +125,7 @@ UpdateDownloadProgressDialog::UpdateDownloadProgressDialog(const QString &title,
 {
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setModal(true);
-    setFixedSize(348, 391);
+    setFixedSize(kDialogWidth, kDialogHeight);
     setAttribute(Qt::WA_StyledBackground, true);
     setStyleSheet(DialogStyle::frameStyle());
 
@@ -128,8 +146,7 @@ UpdateDownloadProgressDialog::UpdateDownloadProgressDialog(const QString &title,
     m_notesArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_notesArea->setMinimumHeight(72);
     m_notesArea->setMaximumHeight(140);
-    m_notesArea->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; border: none; }"
-                                              "QScrollArea > QWidget > QWidget { background: transparent; }"));
+    m_notesArea->setStyleSheet(transparentScrollStyle());
     m_notesContainer = new QWidget;
     m_notesLayout = new QVBoxLayout(m_notesContainer);
     m_notesLayout->setContentsMargins(0, 0, 0, 0);
@@ -139,7 +156,7 @@ UpdateDownloadProgressDialog::UpdateDownloadProgressDialog(const QString &title,
 
     m_pageStack = new QStackedWidget(this);
     m_pageStack->setObjectName(QStringLiteral("pageStack"));
-    m_pageStack->setFixedHeight(128);
+    m_pageStack->setFixedHeight(kPageHeight);
     m_pageStack->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     m_pageStack->addWidget(buildProgressPage());
     m_pageStack->addWidget(buildFailurePage());
@@ -189,9 +206,9 @@ void UpdateDownloadProgressDialog::buildRocket()
 QWidget *UpdateDownloadProgressDialog::buildProgressPage()
 {
     auto *page = new QWidget;
-    page->setFixedHeight(128);
+    page->setFixedHeight(kPageHeight);
     auto *box = new QVBoxLayout(page);
-    box->setContentsMargins(0, 0, 0, 12);
+    box->setContentsMargins(0, 0, 0, kPageBottomMargin);
     box->setSpacing(0);
 
     m_progressBar = new UpdateDownloadGradientBar(page);
@@ -219,25 +236,33 @@ QWidget *UpdateDownloadProgressDialog::buildProgressPage()
 QWidget *UpdateDownloadProgressDialog::buildFailurePage()
 {
     m_failurePage = new QWidget;
-    m_failurePage->setFixedHeight(128);
+    m_failurePage->setFixedHeight(kPageHeight);
     auto *box = new QVBoxLayout(m_failurePage);
-    box->setContentsMargins(0, 0, 0, 12);
+    box->setContentsMargins(0, 0, 0, kPageBottomMargin);
     box->setSpacing(0);
     box->setAlignment(Qt::AlignHCenter);
 
-    m_failureLabel = new QLabel(m_failurePage);
+    // The message's room: as tall as the message, up to what the screen
+    // allows (fitFailureMessage); past that it scrolls.
+    m_failureArea = new QScrollArea(m_failurePage);
+    m_failureArea->setObjectName(QStringLiteral("failureArea"));
+    m_failureArea->setWidgetResizable(true);
+    m_failureArea->setFrameShape(QFrame::NoFrame);
+    m_failureArea->setFocusPolicy(Qt::NoFocus);
+    m_failureArea->setFixedWidth(kFailureWidth);
+    m_failureArea->setStyleSheet(transparentScrollStyle());
+
+    m_failureLabel = new QLabel;
     m_failureLabel->setObjectName(QStringLiteral("failureLabel"));
     m_failureLabel->setAlignment(Qt::AlignCenter);
     m_failureLabel->setWordWrap(true);
-    // Full width, so that a centred wrapped message is not squeezed to its size hint.
-    m_failureLabel->setFixedWidth(280);
-    m_failureLabel->setMaximumHeight(56);
     m_failureLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_failureLabel->setStyleSheet(failureStyle());
+    m_failureArea->setWidget(m_failureLabel);
 
     m_retryButton = new QPushButton(tr("重试"), m_failurePage);
     m_retryButton->setObjectName(QStringLiteral("retryButton"));
-    m_retryButton->setFixedSize(240, 44);
+    m_retryButton->setFixedSize(240, kRetryHeight);
     m_retryButton->setCursor(Qt::PointingHandCursor);
     m_retryButton->setFocusPolicy(Qt::StrongFocus);
     m_retryButton->setDefault(true);
@@ -247,8 +272,8 @@ QWidget *UpdateDownloadProgressDialog::buildFailurePage()
     connect(m_retryButton, &QPushButton::clicked, this, &UpdateDownloadProgressDialog::retryRequested);
 
     box->addStretch(1);
-    box->addWidget(m_failureLabel, 0, Qt::AlignHCenter);
-    box->addSpacing(4);
+    box->addWidget(m_failureArea, 0, Qt::AlignHCenter);
+    box->addSpacing(kMessageSpacing);
     box->addWidget(m_retryButton, 0, Qt::AlignHCenter);
     return m_failurePage;
 }
@@ -287,6 +312,7 @@ void UpdateDownloadProgressDialog::showDownloading()
 {
     m_failureShown = false;
     m_pageStack->setCurrentIndex(ProgressPage);
+    fitFailureMessage();
     m_progressBar->progress = 0;
     m_progressBar->text = tr("升级中...");
     m_progressBar->update();
@@ -326,8 +352,50 @@ void UpdateDownloadProgressDialog::showFailure(const QString &message)
     m_failureLabel->setText(text.isEmpty() ? tr("请稍后重试") : text);
     m_failureLabel->setVisible(true);
     m_pageStack->setCurrentIndex(FailurePage);
+    fitFailureMessage();
     m_retryButton->setFocus(Qt::OtherFocusReason);
     setUpdatesEnabled(true);
+}
+
+void UpdateDownloadProgressDialog::fitFailureMessage()
+{
+    int extra = 0;
+    if (m_failureShown) {
+        // The style sheet's font is the one the message is measured in.
+        m_failureLabel->ensurePolished();
+        const QScreen *shownOn = screen();
+        const int screenHeight = shownOn ? shownOn->availableGeometry().height() : kDialogHeight;
+        const int most = kFailureRoom + qMax(0, screenHeight - kDialogHeight);
+        const int bar = m_failureArea->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_failureArea);
+        // A word no line holds (a long folder name) scrolls sideways; a
+        // message taller than the screen allows scrolls down. The bars are
+        // set, not left to the area, so that one never narrows the text into
+        // needing the other.
+        const int widestWord = m_failureLabel->minimumSizeHint().width();
+        bool tall = false;
+        bool wide = false;
+        int needed = 0;
+        for (int pass = 0; pass < 2; ++pass) {
+            const int width = kFailureWidth - (tall ? bar : 0);
+            wide = widestWord > width;
+            needed = m_failureLabel->heightForWidth(qMax(width, widestWord)) + (wide ? bar : 0);
+            tall = needed > most;
+        }
+        m_failureArea->setVerticalScrollBarPolicy(tall ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+        m_failureArea->setHorizontalScrollBarPolicy(wide ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+        // Centred in a label as wide as that word, the other lines would start out of sight.
+        m_failureLabel->setAlignment(wide ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter);
+        const int room = qMin(needed, most);
+        m_failureArea->setFixedHeight(room);
+        extra = qMax(0, room - kFailureRoom);
+    }
+    m_failurePage->setFixedHeight(kPageHeight + extra);
+    m_pageStack->setFixedHeight(kPageHeight + extra);
+    if (height() == kDialogHeight + extra)
+        return;
+    setFixedHeight(kDialogHeight + extra);
+    if (isVisible())
+        DialogStyle::centreOnParentWindow(this);
 }
 
 void UpdateDownloadProgressDialog::keyPressEvent(QKeyEvent *event)

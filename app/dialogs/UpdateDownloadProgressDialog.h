@@ -14,6 +14,8 @@ class UpdateDownloadGradientBar;
 // title, version, release notes, and at the bottom either the progress bar or
 // a failure message with a retry button. While downloading it cannot be
 // escaped; on the failure page Escape gives up (failureCancelled) and closes.
+// A failure message is shown whole: the dialog grows down for it as far as
+// its screen allows, and the message scrolls beyond that.
 class UpdateDownloadProgressDialog : public QDialog
 {
     Q_OBJECT
@@ -54,6 +56,8 @@ private:
     QWidget *buildProgressPage();
     QWidget *buildFailurePage();
     void setReleaseNotes(const QString &releaseNotes);
+    // Sizes the failure message's room, and the dialog with it, to the message.
+    void fitFailureMessage();
 
     QLabel *m_rocketLabel = nullptr;
     QLabel *m_titleLabel = nullptr;
@@ -66,6 +70,7 @@ private:
     UpdateDownloadGradientBar *m_progressBar = nullptr;
     QWidget *m_failurePage = nullptr;
     QPushButton *m_retryButton = nullptr;
+    QScrollArea *m_failureArea = nullptr;
     QLabel *m_failureLabel = nullptr;
     bool m_failureShown = false;
 };

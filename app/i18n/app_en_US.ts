@@ -416,5 +416,40 @@ Installation package: %1</translation>
         <source>设置文件无法写入，本次更改在重启后将失效</source>
         <translation>The settings file cannot be written; this change will be lost at the next start</translation>
     </message>
+    <message>
+        <location filename="../SelfUpdateFlow.cpp" line="41"/>
+        <source>其他用户可以更改此文件夹，请将它设为仅您自己可写。</source>
+        <translation>Other users can change this folder. Make it writable only by you.</translation>
+    </message>
+    <message>
+        <location filename="../SelfUpdateFlow.cpp" line="44"/>
+        <source>此文件夹属于其他用户，它必须归您所有。</source>
+        <translation>This folder belongs to another user. It must be yours.</translation>
+    </message>
+    <message>
+        <location filename="../SelfUpdateFlow.cpp" line="47"/>
+        <source>此链接属于其他用户，它必须归您所有。</source>
+        <translation>This link belongs to another user. It must be yours.</translation>
+    </message>
+    <message>
+        <location filename="../SelfUpdateFlow.cpp" line="50"/>
+        <source>无法读取账户列表，暂时无法检查此文件夹，请稍后重试。</source>
+        <translation>The account list couldn't be read, so this folder couldn't be checked. Try again later.</translation>
+    </message>
+    <message>
+        <location filename="../SelfUpdateFlow.cpp" line="53"/>
+        <source>此处不是文件夹，请将它移走或重命名。</source>
+        <translation>This is not a folder. Move or rename it.</translation>
+    </message>
+    <message>
+        <location filename="../SelfUpdateFlow.cpp" line="56"/>
+        <source>通往此文件夹的链接过多或构成循环，请检查这些链接。</source>
+        <translation>Too many links lead to this folder, or they form a loop. Check the links.</translation>
+    </message>
+    <message>
+        <location filename="../SelfUpdateFlow.cpp" line="59"/>
+        <source>无法使用此文件夹，请确认它存在且您可以写入。</source>
+        <translation>Couldn't use this folder. Check that it exists and that you can write to it.</translation>
+    </message>
 </context>
 </TS>

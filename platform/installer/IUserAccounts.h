@@ -26,11 +26,24 @@ public:
         // The users given the group besides their primary one, by name.
         QStringList members;
     };
+    // What the accounts said. A lookup that failed (a directory service that
+    // timed out, a list read only part way) is not "no such account" nor a
+    // shorter list: `value` then means nothing.
+    template<typename T>
+    struct Lookup
+    {
+        T value{};
+        // 0 when the accounts answered; else the error number of the failure.
+        int error = 0;
+
+        bool ok() const { return error == 0; }
+    };
 
     virtual ~IUserAccounts() = default;
 
-    virtual std::optional<User> user(uid_t uid) const = 0;
-    virtual std::optional<Group> group(gid_t gid) const = 0;
-    // Every account whose primary group is `gid`; several names of one user each count.
-    virtual QList<User> usersOfPrimaryGroup(gid_t gid) const = 0;
+    virtual Lookup<std::optional<User>> user(uid_t uid) const = 0;
+    virtual Lookup<std::optional<Group>> group(gid_t gid) const = 0;
+    // Every account whose primary group is `gid`, read to the end of the
+    // list; several names of one user each count.
+    virtual Lookup<QList<User>> usersOfPrimaryGroup(gid_t gid) const = 0;
 };

@@ -73,47 +73,94 @@ QString PrivateFolderChain::path() const
     return pathOf(m_base, m_levels);
 }
 
-bool PrivateFolderChain::isUsersPrivateGroup(gid_t gid) const
+PrivateFolderChain::GroupProof PrivateFolderChain::proveUsersPrivateGroup(gid_t gid) const
 {
-    const std::optional<IUserAccounts::User> me = m_accounts->user(::geteuid());
-    if (!me || me->primaryGroup != gid)
-        return false;
-    const std::optional<IUserAccounts::Group> group = m_accounts->group(gid);
-    if (!group || group->name != me->name)
-        return false;
-    for (const QString &member : group->members) {
-        if (member != me->name)
-            return false;
+    // Each step can only fail to prove; an answer that never came is not a "no".
+    const IUserAccounts::Lookup<std::optional<IUserAccounts::User>> me = m_accounts->user(::geteuid());
+    if (!me.ok())
+        return GroupProof::Unknown;
+    if (!me.value || me.value->primaryGroup != gid)
+        return GroupProof::NotPrivate;
+    const IUserAccounts::Lookup<std::optional<IUserAccounts::Group>> group = m_accounts->group(gid);
+    if (!group.ok())
+        return GroupProof::Unknown;
+    if (!group.value || group.value->name != me.value->name)
+        return GroupProof::NotPrivate;
+    for (const QString &member : std::as_const(group.value->members)) {
+        if (member != me.value->name)
+            return GroupProof::NotPrivate;
     }
-    for (const IUserAccounts::User &user : m_accounts->usersOfPrimaryGroup(gid)) {
-        if (user.uid != me->uid)
-            return false;
+    const IUserAccounts::Lookup<QList<IUserAccounts::User>> sharing = m_accounts->usersOfPrimaryGroup(gid);
+    if (!sharing.ok())
+        return GroupProof::Unknown;
+    for (const IUserAccounts::User &user : std::as_const(sharing.value)) {
+        if (user.uid != me.value->uid)
+            return GroupProof::NotPrivate;
     }
-    return true;
+    return GroupProof::Private;
+}
+
+QString PrivateFolderChain::reasonText(Reason reason)
+{
+    switch (reason) {
+    case Reason::NotAFolder: return QStringLiteral("not a folder");
+    case Reason::OwnedByAnotherUser: return QStringLiteral("owned by another user");
+    case Reason::LinkOwnedByAnotherUser: return QStringLiteral("a link owned by another user");
+    case Reason::WritableByOthers: return QStringLiteral("writable by others");
+    case Reason::WritableByGroup: return QStringLiteral("writable by its group");
+    case Reason::AccountsUnreadable:
+        return QStringLiteral("writable by its group\nthe account list could not be read");
+    case Reason::TooManyLinks: return QStringLiteral("too many links");
+    case Reason::Other: break;
+    }
+    return {};
+}
+
+PrivateFolderChain::Problem PrivateFolderChain::readProblem(const QString &text)
+{
+    // "a link owned by another user" ends like "owned by another user": it goes first.
+    for (const Reason reason : {Reason::LinkOwnedByAnotherUser, Reason::OwnedByAnotherUser, Reason::NotAFolder,
+                                Reason::WritableByOthers, Reason::WritableByGroup, Reason::AccountsUnreadable,
+                                Reason::TooManyLinks}) {
+        const QString tail = QStringLiteral(": ") + reasonText(reason);
+        if (text.size() > tail.size() && text.endsWith(tail))
+            return {text.chopped(tail.size()), reason};
+    }
+    // A system's error: its text holds no ": ", unless after "cannot create it".
+    qsizetype cut = text.lastIndexOf(QLatin1String(": cannot create it: "));
+    if (cut < 0)
+        cut = text.lastIndexOf(QLatin1String(": "));
+    return {cut > 0 ? text.left(cut) : QString(), Reason::Other};
 }
 
 QString PrivateFolderChain::problemOf(const struct stat &st, Role role) const
 {
     if (!S_ISDIR(st.st_mode))
-        return QStringLiteral("not a folder");
+        return reasonText(Reason::NotAFolder);
     const bool sticky = (st.st_mode & S_ISVTX) != 0;
     if (role == Role::Private) {
         // Such as /tmp: nobody may rename or remove what is not theirs in it.
         if (st.st_uid == 0 && sticky)
             return {};
         if (st.st_uid != ::geteuid())
-            return QStringLiteral("owned by another user");
+            return reasonText(Reason::OwnedByAnotherUser);
     } else {
         if (st.st_uid != ::geteuid() && st.st_uid != 0)
-            return QStringLiteral("owned by another user");
+            return reasonText(Reason::OwnedByAnotherUser);
         if (sticky)
             return {};
     }
     if (st.st_mode & S_IWOTH)
-        return QStringLiteral("writable by others");
-    if ((st.st_mode & S_IWGRP) && !isUsersPrivateGroup(st.st_gid))
-        return QStringLiteral("writable by its group");
-    return {};
+        return reasonText(Reason::WritableByOthers);
+    // Only a folder its group may write to needs the accounts.
+    if (!(st.st_mode & S_IWGRP))
+        return {};
+    switch (proveUsersPrivateGroup(st.st_gid)) {
+    case GroupProof::Private: return {};
+    case GroupProof::NotPrivate: return reasonText(Reason::WritableByGroup);
+    case GroupProof::Unknown: break;
+    }
+    return reasonText(Reason::AccountsUnreadable);
 }
 
 bool PrivateFolderChain::walk(bool create, QString *problem) const
@@ -179,9 +226,9 @@ bool PrivateFolderChain::walk(bool create, QString *problem) const
         if (S_ISLNK(st.st_mode)) {
             // Its folder was checked, so only this user or root could have put it there.
             if (st.st_uid != ::geteuid() && st.st_uid != 0)
-                return fail(folder, QStringLiteral("a link owned by another user"));
+                return fail(folder, reasonText(Reason::LinkOwnedByAnotherUser));
             if (++links > maxLinks)
-                return fail(folder, QStringLiteral("too many links"));
+                return fail(folder, reasonText(Reason::TooManyLinks));
             const QString target = linkTarget(folder, st);
             if (target.isEmpty())
                 return fail(folder, systemError());

@@ -20,13 +20,32 @@ struct stat;
 //   write to, or a sticky folder of root.
 // Writing by the folder's group counts as no one else when the group is the
 // user's own private group (the user's primary group, named like the user,
-// with no other member). A link is judged by where it leads, never by its
+// with no other member), proven by the accounts read in full: a lookup that
+// fails leaves the folder refused. A link is judged by where it leads, never by its
 // own mode; only this user or root may own it. A folder this object creates
 // is closed to everyone else at once; one it finds is taken as it is or
 // refused, never changed.
 class PrivateFolderChain
 {
 public:
+    // What is wrong with a folder, as the problem text names it.
+    enum class Reason {
+        Other, // a system error, the text of the system's own
+        NotAFolder,
+        OwnedByAnotherUser,
+        LinkOwnedByAnotherUser,
+        WritableByOthers,
+        WritableByGroup,
+        // Writable by its group, which the accounts could not prove private.
+        AccountsUnreadable,
+        TooManyLinks,
+    };
+    struct Problem
+    {
+        QString folder; // empty when the text names none
+        Reason reason = Reason::Other;
+    };
+
     // `accounts` must outlive the chain.
     PrivateFolderChain(const QString &base, const QStringList &levels, const IUserAccounts &accounts);
 
@@ -40,14 +59,21 @@ public:
     // Checks the whole chain as it is now; a missing folder fails.
     bool verify(QString *problem) const;
 
+    // The fixed English words of a reason after "<folder>: " (empty for Other).
+    static QString reasonText(Reason reason);
+    // A problem text of prepare or verify read back; a folder's name may
+    // hold ": " and line breaks of its own.
+    static Problem readProblem(const QString &text);
+
 private:
     enum class Role { OnTheWay, Private };
+    enum class GroupProof { Private, NotPrivate, Unknown };
 
     // Follows the chain from the root; with `create` makes what is missing.
     bool walk(bool create, QString *problem) const;
     // What is wrong with a folder of `role`, empty when nothing is.
     QString problemOf(const struct stat &st, Role role) const;
-    bool isUsersPrivateGroup(gid_t gid) const;
+    GroupProof proveUsersPrivateGroup(gid_t gid) const;
 
     QString m_base;
     QStringList m_levels;

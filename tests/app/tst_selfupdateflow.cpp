@@ -6,6 +6,7 @@
 #include "app/dialogs/UpdateAvailableDialog.h"
 #include "app/dialogs/UpdateDownloadProgressDialog.h"
 #include "cloud/RemoteUpdater.h"
+#include "language/AppLanguageManager.h"
 #include "tests/app/TestEnvironment.h"
 #include "tests/app/WindowTestSupport.h"
 
@@ -17,6 +18,9 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScopeGuard>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUrl>
@@ -67,6 +71,46 @@ QAbstractButton *boxButton(QMessageBox *box, const QString &text)
     return nullptr;
 }
 
+// Empty when the failure page lets its whole text be read: the label as large
+// as its text needs, in a room inside the dialog (the label's own, or a scroll
+// area's) that shows all of it or scrolls to all of it. Else what is cut.
+QString unreadablePart(UpdateDownloadProgressDialog *dialog)
+{
+    const auto *label = dialog->findChild<QLabel *>(QStringLiteral("failureLabel"));
+    const int needed = label->heightForWidth(label->width());
+    if (needed > label->height())
+        return QStringLiteral("the label needs %1 px, has %2").arg(needed).arg(label->height());
+    if (label->minimumSizeHint().width() > label->width())
+        return QStringLiteral("a word needs %1 px, the label has %2").arg(label->minimumSizeHint().width()).arg(label->width());
+    const QScrollArea *area = nullptr;
+    for (const QWidget *up = label->parentWidget(); up && up != dialog && !area; up = up->parentWidget())
+        area = qobject_cast<const QScrollArea *>(up);
+    const QWidget *shown = area ? area->viewport() : label;
+    const QRect room(shown->mapTo(dialog, QPoint(0, 0)), shown->size());
+    if (!dialog->rect().contains(room))
+        return QStringLiteral("the room %1,%2 %3x%4 is not inside the dialog")
+            .arg(room.x()).arg(room.y()).arg(room.width()).arg(room.height());
+    if (!area)
+        return {};
+    const int hiddenHigh = label->height() - shown->height();
+    const int hiddenWide = label->width() - shown->width();
+    if (hiddenHigh > 0 && (!area->verticalScrollBar()->isVisible() || area->verticalScrollBar()->maximum() < hiddenHigh))
+        return QStringLiteral("%1 px of the text below the room, not reached by scrolling").arg(hiddenHigh);
+    if (hiddenWide > 0 && (!area->horizontalScrollBar()->isVisible() || area->horizontalScrollBar()->maximum() < hiddenWide))
+        return QStringLiteral("%1 px of the text beside the room, not reached by scrolling").arg(hiddenWide);
+    return {};
+}
+
+// A folder path of `length` characters below a long home.
+QString pathOfLength(int length)
+{
+    QString path = QStringLiteral("/home/alexandra.konstantinopoulou/.cache/RemoteUpdate");
+    for (int i = 0; path.size() < length; ++i)
+        path += QStringLiteral("/folder-%1").arg(i);
+    path.truncate(length);
+    return path;
+}
+
 } // namespace
 
 class TestSelfUpdateFlow : public QObject
@@ -84,6 +128,8 @@ private slots:
     void retryBox();
     void failureTextOfTheFirstLine_data();
     void failureTextOfTheFirstLine();
+    void folderRefusalShownWhole_data();
+    void folderRefusalShownWhole();
     void windowGoesAwayWithDialogsUp_data();
     void windowGoesAwayWithDialogsUp();
     void receiptWaitsAndShowsOnce();
@@ -276,13 +322,40 @@ void TestSelfUpdateFlow::failureTextOfTheFirstLine_data()
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("shown");
     const QString generic = QStringLiteral("升级未成功，请稍后重试。");
-    // The folder's name holds words of other rules ("tls", " 403", "timeout").
-    const QString folder = QStringLiteral("/home/tls 403/timeout-cache-of-the-user/.cache: writable by its group");
-    QTest::newRow("folder refused: the folder under the generic text")
-        << "Failed to create download directory\n" + folder << generic + QLatin1Char('\n') + folder;
+    const QString refused = QStringLiteral("Failed to create download directory\n");
+    // The folder's name holds words of other rules ("tls", " 403", "timeout") and ": ".
+    const QString folder = QStringLiteral("/home/tls 403/timeout: cache-of-the-user/.cache");
+    const QString shared = QStringLiteral("其他用户可以更改此文件夹，请将它设为仅您自己可写。");
+    const QString theirs = QStringLiteral("此文件夹属于其他用户，它必须归您所有。");
+    const QString unusable = QStringLiteral("无法使用此文件夹，请确认它存在且您可以写入。");
+    const struct
+    {
+        const char *name;
+        const char *reason;
+        QString advice;
+    } folderRows[] = {
+        {"folder writable by its group", "writable by its group", shared},
+        {"folder writable by others", "writable by others", shared},
+        {"folder of another user", "owned by another user", theirs},
+        {"a link of another user", "a link owned by another user", QStringLiteral("此链接属于其他用户，它必须归您所有。")},
+        {"account list unreadable", "writable by its group\nthe account list could not be read",
+         QStringLiteral("无法读取账户列表，暂时无法检查此文件夹，请稍后重试。")},
+        {"not a folder", "not a folder", QStringLiteral("此处不是文件夹，请将它移走或重命名。")},
+        {"too many links", "too many links", QStringLiteral("通往此文件夹的链接过多或构成循环，请检查这些链接。")},
+        {"a system error", "Permission denied", unusable},
+        {"cannot be made", "cannot create it: Permission denied", unusable},
+    };
+    for (const auto &row : folderRows) {
+        // Under the generic text: the folder as it is named, then what to do about it.
+        QTest::addRow("folder refused, %s", row.name) << refused + folder + QStringLiteral(": ") + QLatin1String(row.reason)
+                                                     << generic + QLatin1Char('\n') + folder + QLatin1Char('\n') + row.advice;
+    }
+    QTest::newRow("folder refused, no folder named") << refused + "no cache folder" << generic + QLatin1Char('\n') + unusable;
     QTest::newRow("recognised first line: its text alone")
         << "Failed to start installer workflow. You can run it manually:\n/home/ssl/a.exe"
         << "无法启动安装程序，请稍后重试。";
+    QTest::newRow("unrecognised first line: the rest as it is")
+        << "Something odd\n/home/a: writable by others" << generic + QStringLiteral("\n/home/a: writable by others");
     QTest::newRow("one line") << "Something odd" << generic;
 }
 
@@ -307,8 +380,69 @@ void TestSelfUpdateFlow::failureTextOfTheFirstLine()
     auto *label = dialog->findChild<QLabel *>(QStringLiteral("failureLabel"));
     QCOMPARE(label->text(), shown);
     QTRY_VERIFY(label->isVisible());
-    const int needed = label->heightForWidth(label->width());
-    QVERIFY2(needed <= label->height(), qPrintable(QStringLiteral("needs %1 px, has %2").arg(needed).arg(label->height())));
+    const QString cut = unreadablePart(dialog);
+    QVERIFY2(cut.isEmpty(), qPrintable(cut));
+}
+
+void TestSelfUpdateFlow::folderRefusalShownWhole_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("generic");
+    QTest::addColumn<QString>("advice");
+    const struct
+    {
+        const char *code;
+        const char *generic;
+        const char *advice;
+    } languages[] = {
+        {"zh_CN", "升级未成功，请稍后重试。", "此文件夹属于其他用户，它必须归您所有。"},
+        {"en_US", "Update incomplete. Try again later.", "This folder belongs to another user. It must be yours."},
+    };
+    for (const auto &language : languages) {
+        for (const int length : {30, 80, 120, 1000}) {
+            QTest::addRow("%s, %d characters", language.code, length)
+                << QString::fromLatin1(language.code) << pathOfLength(length) << QString::fromUtf8(language.generic)
+                << QString::fromUtf8(language.advice);
+        }
+        // No line holds it: nowhere to wrap.
+        QTest::addRow("%s, a folder name of 200 characters", language.code)
+            << QString::fromLatin1(language.code) << QStringLiteral("/home/") + QString(200, QLatin1Char('x'))
+            << QString::fromUtf8(language.generic) << QString::fromUtf8(language.advice);
+    }
+}
+
+// On the dialog itself, at the scale the test runs at (tst_selfupdateflow_scale2
+// runs it at 2): the folder's name as it is, and the whole text readable.
+void TestSelfUpdateFlow::folderRefusalShownWhole()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, folder);
+    QFETCH(QString, generic);
+    QFETCH(QString, advice);
+    QVERIFY(AppLanguageManager::applyLanguage(language));
+    const auto back = qScopeGuard([] { AppLanguageManager::applyLanguage(QStringLiteral("zh_CN")); });
+
+    m_flow->onDownloadStarted();
+    UpdateDownloadProgressDialog *dialog = m_flow->progressDialog();
+    QVERIFY(dialog);
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    m_flow->onFailure(RemoteUpdater::downloadFolderFailure() + QLatin1Char('\n') + folder
+                      + QStringLiteral(": owned by another user"));
+    auto *label = dialog->findChild<QLabel *>(QStringLiteral("failureLabel"));
+    QCOMPARE(label->text(), generic + QLatin1Char('\n') + folder + QLatin1Char('\n') + advice);
+    QVERIFY(label->textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
+    QTRY_VERIFY(label->isVisible());
+    const QString cut = unreadablePart(dialog);
+    QVERIFY2(cut.isEmpty(), qPrintable(cut));
+    // The dialog is no wider, and grows down no further than its screen.
+    QCOMPARE(dialog->width(), 348);
+    QVERIFY(dialog->height() >= 391);
+    QVERIFY(dialog->height() <= qMax(391, dialog->screen()->availableGeometry().height()));
+
+    // Downloading again: back to its usual size.
+    m_flow->onDownloadStarted();
+    QCOMPARE(dialog->size(), QSize(348, 391));
 }
 
 void TestSelfUpdateFlow::windowGoesAwayWithDialogsUp_data()

@@ -254,6 +254,8 @@ void TestUpdateDialogs::textsAreNotClipped()
     QTest::qWait(10);
     const auto *failure = progress.findChild<QLabel *>("failureLabel");
     QVERIFY(fitsItsText(failure));
+    // A message that fits the usual room leaves the dialog as it is.
+    QCOMPARE(progress.size(), QSize(348, 391));
     progress.showFailure("无法启动安装程序，请稍后重试。安全连接失败，请检查网络或系统时间。");
     QTest::qWait(10);
     QVERIFY(fitsItsText(failure));

@@ -5,6 +5,7 @@
 #include "platform/installer/InMemoryUserAccounts.h"
 #include "platform/installer/NssUserAccounts.h"
 #include "platform/installer/PrivateFolderChain.h"
+#include "tests/support/testenv/MessageLog.h"
 #include "tests/support/testenv/UnprivilegedUser.h"
 
 #include <QDir>
@@ -15,8 +16,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <memory>
+#include <optional>
 
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -76,6 +81,127 @@ QList<QStringList> accountFile(const QString &path)
     return lines;
 }
 
+// An ordinary account of the machine whose primary group is named like it
+// and nobody else's, as its passwd fields; empty when there is none.
+QStringList accountWithPrivateGroup(const QList<QStringList> &passwd, const QList<QStringList> &groups)
+{
+    const auto primaryOf = [&](gid_t gid) {
+        return std::count_if(passwd.cbegin(), passwd.cend(),
+                             [gid](const QStringList &f) { return f.size() >= 4 && f.at(3).toUInt() == gid; });
+    };
+    const auto groupOf = [&](const QString &gid) {
+        const auto it = std::find_if(groups.cbegin(), groups.cend(),
+                                     [&](const QStringList &f) { return f.size() >= 4 && f.at(2) == gid; });
+        return it == groups.cend() ? QStringList() : *it;
+    };
+    const auto isPrivate = [&](const QStringList &user) {
+        const QStringList group = groupOf(user.at(3));
+        return !group.isEmpty() && group.at(0) == user.at(0) && group.at(3).isEmpty()
+               && primaryOf(user.at(3).toUInt()) == 1;
+    };
+    const auto account = std::find_if(passwd.cbegin(), passwd.cend(), [&](const QStringList &user) {
+        return user.size() >= 4 && user.at(2).toUInt() != 0 && isPrivate(user);
+    });
+    return account == passwd.cend() ? QStringList() : *account;
+}
+
+// The name service's calls as NssUserAccounts makes them, passed on to the
+// C library's own with the faults of a row: a directory service that fails,
+// one that stops part way through the list, an entry no buffer holds, and
+// one more account at the end of the list.
+namespace nss {
+
+struct Faults
+{
+    int uidError = 0;      // getpwuid_r fails with it
+    int gidError = 0;      // getgrgid_r fails with it
+    int listError = 0;     // getpwent_r fails with it right after giving the entry of `listFailsAfter`
+    uid_t listFailsAfter = 0;
+    bool rangeAlways = false;    // getpwent_r wants a larger buffer, whatever it gets
+    bool endWithZero = false;    // the list ends with 0 and no entry instead of ENOENT
+    std::optional<gid_t> extraPrimary; // an account listed last, with this primary group
+};
+
+Faults g_faults;
+int g_calls = 0;
+bool g_failNext = false;
+bool g_extraGiven = false;
+
+int getpwuid(uid_t uid, passwd *entry, char *buffer, size_t size, passwd **result)
+{
+    ++g_calls;
+    *result = nullptr;
+    return g_faults.uidError != 0 ? g_faults.uidError : ::getpwuid_r(uid, entry, buffer, size, result);
+}
+
+int getgrgid(gid_t gid, group *entry, char *buffer, size_t size, group **result)
+{
+    ++g_calls;
+    *result = nullptr;
+    return g_faults.gidError != 0 ? g_faults.gidError : ::getgrgid_r(gid, entry, buffer, size, result);
+}
+
+void setpwent()
+{
+    ++g_calls;
+    g_failNext = false;
+    g_extraGiven = false;
+    ::setpwent();
+}
+
+// `text` copied into the caller's buffer at `used`; null when it does not fit.
+char *place(const char *text, char *buffer, size_t size, size_t *used)
+{
+    const size_t length = std::strlen(text) + 1;
+    if (*used + length > size)
+        return nullptr;
+    char *out = std::strcpy(buffer + *used, text);
+    *used += length;
+    return out;
+}
+
+int getpwent(passwd *entry, char *buffer, size_t size, passwd **result)
+{
+    ++g_calls;
+    *result = nullptr;
+    if (g_faults.rangeAlways)
+        return ERANGE;
+    if (g_failNext)
+        return g_faults.listError;
+    int error = ::getpwent_r(entry, buffer, size, result);
+    if (error == 0 && *result && g_faults.listError != 0 && entry->pw_uid == g_faults.listFailsAfter)
+        g_failNext = true;
+    if (error == ENOENT && g_faults.extraPrimary && !g_extraGiven) {
+        size_t used = 0;
+        *entry = {};
+        entry->pw_name = place("velkora-other", buffer, size, &used);
+        entry->pw_passwd = place("x", buffer, size, &used);
+        entry->pw_gecos = place("", buffer, size, &used);
+        entry->pw_dir = place("/", buffer, size, &used);
+        entry->pw_shell = place("/bin/false", buffer, size, &used);
+        if (!entry->pw_shell)
+            return ERANGE;
+        entry->pw_uid = 4243;
+        entry->pw_gid = *g_faults.extraPrimary;
+        g_extraGiven = true;
+        *result = entry;
+        return 0;
+    }
+    if (error == ENOENT && g_faults.endWithZero)
+        error = 0;
+    return error;
+}
+
+void endpwent()
+{
+    ++g_calls;
+    ::endpwent();
+}
+
+} // namespace nss
+
+const QString unreadable = QStringLiteral("writable by its group\nthe account list could not be read");
+
 } // namespace
 
 class TestPrivateFolderChain : public QObject
@@ -88,6 +214,10 @@ private slots:
 
     void groupMayWriteOnlyWhenItIsTheUsersOwn_data();
     void groupMayWriteOnlyWhenItIsTheUsersOwn();
+    void failedLookupsProveNothing_data();
+    void failedLookupsProveNothing();
+    void failedSystemLookupsProveNothing_data();
+    void failedSystemLookupsProveNothing();
     void linksAreJudgedByWhereTheyLead_data();
     void linksAreJudgedByWhereTheyLead();
     void missingFolderFailsItsVerification();
@@ -196,6 +326,127 @@ void TestPrivateFolderChain::groupMayWriteOnlyWhenItIsTheUsersOwn()
     QCOMPARE(modeOf(m_home), mode_t(mode));
     if (accepted)
         QCOMPARE(modeOf(PrivateFolderChain::pathOf(base, downloadLevels)), mode_t(0700));
+}
+
+void TestPrivateFolderChain::failedLookupsProveNothing_data()
+{
+    QTest::addColumn<int>("mode");                // of the home, whose group is the user's primary one
+    QTest::addColumn<QStringList>("members");
+    QTest::addColumn<bool>("othersPrimary");      // another account's primary group too
+    QTest::addColumn<QString>("failing");         // which lookups fail: user, group, listing, part way, every
+    QTest::addColumn<QString>("reason");          // empty: accepted
+
+    const QString group = QStringLiteral("writable by its group");
+    QTest::newRow("private group, read in full") << 0775 << QStringList() << false << "" << "";
+    QTest::newRow("private group, list fails at once") << 0775 << QStringList() << false << "listing" << unreadable;
+    // What was read before the failure is exactly what a private group gives.
+    QTest::newRow("private group, list fails after the user's own account")
+        << 0775 << QStringList() << false << "part way" << unreadable;
+    QTest::newRow("shared group, read in full") << 0775 << QStringList() << true << "" << group;
+    QTest::newRow("shared group, list fails part way") << 0775 << QStringList() << true << "part way" << unreadable;
+    QTest::newRow("shared group, user lookup fails") << 0775 << QStringList() << true << "user" << unreadable;
+    QTest::newRow("shared group, group lookup fails") << 0775 << QStringList() << true << "group" << unreadable;
+    QTest::newRow("another member, read in full")
+        << 0775 << QStringList{QStringLiteral("someone")} << false << "" << group;
+    // No group may write: nothing to look up, so nothing that fails counts.
+    QTest::newRow("0755, every lookup failing") << 0755 << QStringList() << true << "every" << "";
+    QTest::newRow("0700, every lookup failing") << 0700 << QStringList() << true << "every" << "";
+    QTest::newRow("0777, every lookup failing") << 0777 << QStringList() << true << "every" << "writable by others";
+}
+
+void TestPrivateFolderChain::failedLookupsProveNothing()
+{
+    QFETCH(int, mode);
+    QFETCH(QStringList, members);
+    QFETCH(bool, othersPrimary);
+    QFETCH(QString, failing);
+    QFETCH(QString, reason);
+    InMemoryUserAccounts accounts;
+    // The user comes first in the list, so a list cut after one account holds only the user.
+    accounts.addUser({me, myName, rowGroup});
+    accounts.addUser({someoneElse, QStringLiteral("someone"), othersPrimary ? rowGroup : someoneElse});
+    accounts.addGroup({rowGroup, myName, members});
+    const bool every = failing == QLatin1String("every");
+    if (every || failing == QLatin1String("user"))
+        accounts.failUserLookups(EIO);
+    if (every || failing == QLatin1String("group"))
+        accounts.failGroupLookups(EIO);
+    if (every || failing == QLatin1String("listing"))
+        accounts.failListing(EIO);
+    if (failing == QLatin1String("part way"))
+        accounts.failListing(EIO, 1);
+    QVERIFY(makeFolder(m_home, mode_t(mode), me, rowGroup));
+
+    QString problem;
+    const bool accepted = prepareAsUser(m_home, accounts, &problem);
+    QCOMPARE(problem, reason.isEmpty() ? QString() : QStringLiteral("%1: %2").arg(m_home, reason));
+    QCOMPARE(accepted, reason.isEmpty());
+    if ((mode & S_IWGRP) == 0 || (mode & S_IWOTH) != 0)
+        QCOMPARE(accounts.lookups(), 0);
+}
+
+void TestPrivateFolderChain::failedSystemLookupsProveNothing_data()
+{
+    QTest::addColumn<int>("mode");        // of the home, whose group is a real account's private group
+    QTest::addColumn<bool>("shared");     // one more account, listed last, has it as its primary group
+    QTest::addColumn<QString>("failing"); // the call that fails, "range", "end with 0" or "every"
+    QTest::addColumn<QString>("reason");  // empty: accepted
+
+    const QString group = QStringLiteral("writable by its group");
+    QTest::newRow("private group, read in full") << 0775 << false << "" << "";
+    QTest::newRow("private group, list ending with 0 and no entry") << 0775 << false << "end with 0" << "";
+    QTest::newRow("private group, EIO from getpwent_r after the user's own entry")
+        << 0775 << false << "getpwent_r" << unreadable;
+    QTest::newRow("shared group, read in full") << 0775 << true << "" << group;
+    QTest::newRow("shared group, EIO from getpwent_r part way") << 0775 << true << "getpwent_r" << unreadable;
+    QTest::newRow("shared group, EIO from getpwuid_r") << 0775 << true << "getpwuid_r" << unreadable;
+    QTest::newRow("shared group, EIO from getgrgid_r") << 0775 << true << "getgrgid_r" << unreadable;
+    QTest::newRow("shared group, an entry larger than the largest buffer") << 0775 << true << "range" << unreadable;
+    QTest::newRow("0755, every call failing") << 0755 << true << "every" << "";
+    QTest::newRow("0700, every call failing") << 0700 << true << "every" << "";
+}
+
+void TestPrivateFolderChain::failedSystemLookupsProveNothing()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, shared);
+    QFETCH(QString, failing);
+    QFETCH(QString, reason);
+    const QStringList account = accountWithPrivateGroup(accountFile(QStringLiteral("/etc/passwd")),
+                                                        accountFile(QStringLiteral("/etc/group")));
+    if (account.isEmpty())
+        QSKIP("the machine has no ordinary account with a private group");
+    const uid_t uid = account.at(2).toUInt();
+    const gid_t gid = account.at(3).toUInt();
+    const bool every = failing == QLatin1String("every");
+    nss::g_faults = {};
+    nss::g_calls = 0;
+    nss::g_faults.uidError = every || failing == QLatin1String("getpwuid_r") ? EIO : 0;
+    nss::g_faults.gidError = every || failing == QLatin1String("getgrgid_r") ? EIO : 0;
+    nss::g_faults.listError = every || failing == QLatin1String("getpwent_r") ? EIO : 0;
+    nss::g_faults.listFailsAfter = uid;
+    nss::g_faults.rangeAlways = failing == QLatin1String("range");
+    nss::g_faults.endWithZero = failing == QLatin1String("end with 0");
+    if (shared)
+        nss::g_faults.extraPrimary = gid;
+    const NssUserAccounts system({nss::getpwuid, nss::getgrgid, nss::setpwent, nss::getpwent, nss::endpwent});
+    QVERIFY(makeFolder(m_home, mode_t(mode), uid, gid));
+
+    MessageLog log;
+    QString problem;
+    bool accepted = false;
+    {
+        const UnprivilegedUser user(uid, gid);
+        QVERIFY(user.isActive());
+        PrivateFolderChain chain(m_home, downloadLevels, system);
+        accepted = chain.prepare(&problem);
+    }
+    QCOMPARE(problem, reason.isEmpty() ? QString() : QStringLiteral("%1: %2").arg(m_home, reason));
+    QCOMPARE(accepted, reason.isEmpty());
+    if ((mode & S_IWGRP) == 0)
+        QCOMPARE(nss::g_calls, 0);
+    if (reason == unreadable && failing != QLatin1String("range"))
+        QVERIFY(log.contains(QStringLiteral("[Update][Accounts] %1 failed").arg(failing)));
 }
 
 void TestPrivateFolderChain::linksAreJudgedByWhereTheyLead_data()
@@ -308,12 +559,14 @@ void TestPrivateFolderChain::systemAccountsAreTheMachines()
         if (!seenUsers.contains(uid)) {
             // The first line of a uid is the one looked up.
             seenUsers.append(uid);
-            const std::optional<IUserAccounts::User> user = system.user(uid);
-            QVERIFY2(user.has_value(), qPrintable(fields.at(0)));
-            QCOMPARE(user->name, fields.at(0));
-            QCOMPARE(user->primaryGroup, gid);
+            const IUserAccounts::Lookup<std::optional<IUserAccounts::User>> user = system.user(uid);
+            QVERIFY2(user.ok() && user.value.has_value(), qPrintable(fields.at(0)));
+            QCOMPARE(user.value->name, fields.at(0));
+            QCOMPARE(user.value->primaryGroup, gid);
         }
-        const QList<IUserAccounts::User> sharing = system.usersOfPrimaryGroup(gid);
+        const IUserAccounts::Lookup<QList<IUserAccounts::User>> listed = system.usersOfPrimaryGroup(gid);
+        QVERIFY(listed.ok());
+        const QList<IUserAccounts::User> &sharing = listed.value;
         QVERIFY2(std::any_of(sharing.cbegin(), sharing.cend(),
                              [&](const IUserAccounts::User &u) { return u.uid == uid && u.name == fields.at(0); }),
                  qPrintable(fields.at(0)));
@@ -327,16 +580,18 @@ void TestPrivateFolderChain::systemAccountsAreTheMachines()
         if (seenGroups.contains(gid))
             continue;
         seenGroups.append(gid);
-        const std::optional<IUserAccounts::Group> group = system.group(gid);
-        QVERIFY2(group.has_value(), qPrintable(fields.at(0)));
-        QCOMPARE(group->name, fields.at(0));
-        QCOMPARE(group->members, fields.at(3).split(QLatin1Char(','), Qt::SkipEmptyParts));
+        const IUserAccounts::Lookup<std::optional<IUserAccounts::Group>> group = system.group(gid);
+        QVERIFY2(group.ok() && group.value.has_value(), qPrintable(fields.at(0)));
+        QCOMPARE(group.value->name, fields.at(0));
+        QCOMPARE(group.value->members, fields.at(3).split(QLatin1Char(','), Qt::SkipEmptyParts));
     }
     // An id no account file holds.
     uid_t unused = 4000000;
     while (seenUsers.contains(unused))
         ++unused;
-    QVERIFY(!system.user(unused).has_value());
+    // Not found is an answer, not a failure.
+    QVERIFY(system.user(unused).ok());
+    QVERIFY(!system.user(unused).value.has_value());
 }
 
 void TestPrivateFolderChain::privateGroupOfARealAccount()
@@ -345,32 +600,16 @@ void TestPrivateFolderChain::privateGroupOfARealAccount()
     // whose primary group is named like it and nobody else's.
     const QList<QStringList> passwd = accountFile(QStringLiteral("/etc/passwd"));
     const QList<QStringList> groups = accountFile(QStringLiteral("/etc/group"));
-    const auto primaryOf = [&](gid_t gid) {
-        return std::count_if(passwd.cbegin(), passwd.cend(),
-                             [gid](const QStringList &f) { return f.size() >= 4 && f.at(3).toUInt() == gid; });
-    };
-    const auto groupOf = [&](const QString &gid) {
-        const auto it = std::find_if(groups.cbegin(), groups.cend(),
-                                     [&](const QStringList &f) { return f.size() >= 4 && f.at(2) == gid; });
-        return it == groups.cend() ? QStringList() : *it;
-    };
-    const auto isPrivate = [&](const QStringList &user) {
-        const QStringList group = groupOf(user.at(3));
-        return !group.isEmpty() && group.at(0) == user.at(0) && group.at(3).isEmpty()
-               && primaryOf(user.at(3).toUInt()) == 1;
-    };
-    const auto account = std::find_if(passwd.cbegin(), passwd.cend(), [&](const QStringList &user) {
-        return user.size() >= 4 && user.at(2).toUInt() != 0 && isPrivate(user);
-    });
-    if (account == passwd.cend())
+    const QStringList account = accountWithPrivateGroup(passwd, groups);
+    if (account.isEmpty())
         QSKIP("the machine has no ordinary account with a private group");
     const auto otherGroup = std::find_if(groups.cbegin(), groups.cend(), [&](const QStringList &f) {
-        return f.size() >= 4 && f.at(2) != account->at(3);
+        return f.size() >= 4 && f.at(2) != account.at(3);
     });
     if (otherGroup == groups.cend())
         QSKIP("the machine has a single group");
-    const uid_t uid = account->at(2).toUInt();
-    const gid_t gid = account->at(3).toUInt();
+    const uid_t uid = account.at(2).toUInt();
+    const gid_t gid = account.at(3).toUInt();
     const NssUserAccounts system;
     for (const auto &[group, accepted] : {std::pair{gid, true}, std::pair{gid_t(otherGroup->at(2).toUInt()), false}}) {
         const QString home = m_root->filePath(QStringLiteral("home-%1").arg(group));

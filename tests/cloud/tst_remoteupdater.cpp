@@ -28,6 +28,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <utility>
 
@@ -626,8 +627,9 @@ void TestRemoteUpdater::downloadFolderMustBePrivate_data()
     QTest::addColumn<QString>("level");
     // link: to a private folder of the user elsewhere; link into open / link into sticky: to
     // one in a folder anyone may write to, not sticky / sticky; foreign: of another user;
-    // open: 0777; sticky: 01777 of root; group: 0775 of the user's private group;
-    // shared group: 0775 of a group with another member
+    // open: 0777; sticky: 01777 of root; group: 0775 of the user's private group (group, list
+    // failing: with the list of accounts failing part way); shared group: 0775 of a group with
+    // another member
     QTest::addColumn<QString>("setup");
     QTest::addColumn<QString>("reason"); // empty: accepted
     const QString others = QStringLiteral("writable by others");
@@ -643,6 +645,8 @@ void TestRemoteUpdater::downloadFolderMustBePrivate_data()
     QTest::newRow("cache folder a link into a folder anyone may write to") << "cache" << "link into open" << others;
     QTest::newRow("cache folder of the user's private group") << "cache" << "group" << "";
     QTest::newRow("cache folder of a shared group") << "cache" << "shared group" << group;
+    QTest::newRow("cache folder of the user's private group, account list unreadable")
+        << "cache" << "group, list failing" << group + QStringLiteral("\nthe account list could not be read");
     QTest::newRow("cache folder of another user") << "cache" << "foreign" << owner;
     QTest::newRow("cache folder writable by others") << "cache" << "open" << others;
     QTest::newRow("cache folder a sticky one of root") << "cache" << "sticky" << "";
@@ -670,6 +674,8 @@ void TestRemoteUpdater::downloadFolderMustBePrivate()
     accounts.addGroup({myGroup, QStringLiteral("velkora-test"), {}});
     accounts.addGroup(
         {sharedGroup, QStringLiteral("velkora-team"), {QStringLiteral("velkora-test"), QStringLiteral("someone")}});
+    if (setup.endsWith(QLatin1String("list failing")))
+        accounts.failListing(EIO, 1);
     m_updater->setUserAccounts(&accounts);
     const auto makeFolder = [](const QString &path, mode_t mode, uid_t uid, gid_t gid) {
         const QByteArray native = QFile::encodeName(path);
@@ -718,7 +724,7 @@ void TestRemoteUpdater::downloadFolderMustBePrivate()
     } else if (setup == QLatin1String("sticky")) {
         QVERIFY(makeFolder(folder, 01777, 0, 0));
     } else {
-        QVERIFY(makeFolder(folder, 0775, me, setup == QLatin1String("group") ? myGroup : sharedGroup));
+        QVERIFY(makeFolder(folder, 0775, me, setup.startsWith(QLatin1String("group")) ? myGroup : sharedGroup));
     }
     const mode_t found = [&] {
         struct stat st = {};
