@@ -47,7 +47,7 @@ QString folderRefusalText(const QString &problemText)
         advice = windowText("此链接属于其他用户，它必须归您所有。");
         break;
     case Reason::AccountsUnreadable:
-        advice = windowText("无法读取账户列表，暂时无法检查此文件夹，请稍后重试。");
+        advice = windowText("无法读取账户列表，因此无法检查此文件夹。");
         break;
     case Reason::NotAFolder:
         advice = windowText("此处不是文件夹，请将它移走或重命名。");

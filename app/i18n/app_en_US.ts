@@ -433,8 +433,8 @@ Installation package: %1</translation>
     </message>
     <message>
         <location filename="../SelfUpdateFlow.cpp" line="50"/>
-        <source>无法读取账户列表，暂时无法检查此文件夹，请稍后重试。</source>
-        <translation>The account list couldn't be read, so this folder couldn't be checked. Try again later.</translation>
+        <source>无法读取账户列表，因此无法检查此文件夹。</source>
+        <translation>The account list couldn't be read, so this folder couldn't be checked.</translation>
     </message>
     <message>
         <location filename="../SelfUpdateFlow.cpp" line="53"/>

@@ -432,7 +432,7 @@
     </message>
     <message>
         <location filename="../SelfUpdateFlow.cpp" line="50"/>
-        <source>无法读取账户列表，暂时无法检查此文件夹，请稍后重试。</source>
+        <source>无法读取账户列表，因此无法检查此文件夹。</source>
         <translation type="unfinished"></translation>
     </message>
     <message>

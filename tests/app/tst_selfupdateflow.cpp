@@ -339,7 +339,7 @@ void TestSelfUpdateFlow::failureTextOfTheFirstLine_data()
         {"folder of another user", "owned by another user", theirs},
         {"a link of another user", "a link owned by another user", QStringLiteral("此链接属于其他用户，它必须归您所有。")},
         {"account list unreadable", "writable by its group\nthe account list could not be read",
-         QStringLiteral("无法读取账户列表，暂时无法检查此文件夹，请稍后重试。")},
+         QStringLiteral("无法读取账户列表，因此无法检查此文件夹。")},
         {"not a folder", "not a folder", QStringLiteral("此处不是文件夹，请将它移走或重命名。")},
         {"too many links", "too many links", QStringLiteral("通往此文件夹的链接过多或构成循环，请检查这些链接。")},
         {"a system error", "Permission denied", unusable},
