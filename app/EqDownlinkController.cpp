@@ -274,6 +274,10 @@ void EqDownlinkController::beginSend(Source source, const QString &id, const QBy
     m_pickWaiting = false; // whatever waited is the coordinator's selection, which this send carries or replaces
     ++m_sendsStarted;
     stopRetry();
+    // Any send but the restore's own next try ends the tries after a failed
+    // resend: it is the user's pick, or what the link's return sends.
+    if (!m_resendingRestore)
+        endResyncEpisode();
 }
 
 void EqDownlinkController::onSendSucceeded()
@@ -287,6 +291,7 @@ void EqDownlinkController::onSendSucceeded()
         m_bootstrapPending = false;
     }
     m_resendingRestore = false;
+    endResyncEpisode();
     m_lastAppliedSource = m_pendingSource;
     m_lastAppliedId = m_pendingId;
     m_lastAppliedHeld = true;
@@ -337,6 +342,10 @@ void EqDownlinkController::stopRetry()
     if (m_retryTimer)
         m_retryTimer->stop();
     m_retryTicksLeft = 0;
+    // The pause after a failed resend too: what stops the retry (the link
+    // going, a send starting) decides what goes next.
+    if (m_resyncTimer)
+        m_resyncTimer->stop();
 }
 
 void EqDownlinkController::onRetryTimeout()
@@ -378,11 +387,25 @@ void EqDownlinkController::onRetryTimeout()
         return;
     }
     if (!m_realtimePending) {
+        if (isResyncPending()) {
+            // A failed resend's pause runs with the link up: its end sends the selection.
+            m_retryTimer->stop();
+            return;
+        }
         const Source source = m_coordinator->activeSource();
         const QString id = m_coordinator->activeId().trimmed();
         const bool deviceHoldsIt = m_lastAppliedHeld && source == m_lastAppliedSource && id == m_lastAppliedId;
         if (source != EQActiveProfileCoordinator::None && !id.isEmpty() && !m_restoringSelection
             && !m_clearingSelection && !deviceHoldsIt) {
+            if (!deviceReadyForEq()) {
+                // The receiver takes commands but the headset's link is down: what
+                // went now would be lost on the radio, so the selection waits for it.
+                if (--m_retryTicksLeft <= 0) {
+                    warn(QStringLiteral("[EQ][DownlinkRetry] give up reason=headset-link-down-after-wait"));
+                    stopRetry();
+                }
+                return;
+            }
             sendActiveEq(source, id);
             if (m_sendInFlight)
                 return;

@@ -62,6 +62,10 @@ public:
         int retryIntervalMs = 55;
         int retryTicks = 140;
         int realtimeDebounceMs = 200;
+        // A restore resend that failed while the link stays up is tried again
+        // after this pause, doubled after each failed try up to the last.
+        int resyncFirstPauseMs = 2000;
+        int resyncMaxPauseMs = 30000;
     };
 
     explicit EqDownlinkController(QObject *parent = nullptr);
@@ -87,6 +91,8 @@ public:
     void startRetry();
     void stopRetry();
     void onRetryTimeout();
+    // The end of the pause after a failed restore resend: the page's selection once more.
+    void onResyncTimeout();
     void bootstrapPersistedEq();
     void scheduleRealtimeSend(Source source, const QString &id);
     void sendRealtimeEq();
@@ -115,6 +121,9 @@ public:
     bool isSendInFlight() const { return m_sendInFlight; }
     bool isRealtimePending() const { return m_realtimePending; }
     bool isRetryRunning() const;
+    // A failed restore resend waits out its pause before the selection goes once more.
+    bool isResyncPending() const;
+    int resyncPauseMs() const { return m_resyncPauseMs; }
     bool isBootstrapPending() const { return m_bootstrapPending; }
     bool isBootstrapDone() const { return m_bootstrapDone; }
     Source lastAppliedSource() const { return m_lastAppliedSource; }
@@ -165,6 +174,10 @@ private:
     void resendRestored();
     // That send failed too, and not by the headset's refusal.
     void failResend();
+    // The next try of the page's selection after a failed resend, a longer pause each time.
+    void scheduleResync();
+    // The tries after a failed resend end: the selection arrived, the user picked, or a refusal.
+    void endResyncEpisode();
     // A failed edit of a custom slot: the slot goes back to what the device holds.
     void revertEditedSlot(Source source, const QString &id);
     // The toast for a Qor EQ the chain refused: the band its filters cannot hold, when that is why.
@@ -203,6 +216,9 @@ private:
     int m_appliedSlotIndex = -1; // the custom slot whose content the device acknowledged last
     QJsonObject m_appliedSlotJson;
     bool m_resendingRestore = false; // the send in flight puts the restored EQ back
+    QTimer *m_resyncTimer = nullptr;
+    int m_resyncPauseMs = 0;         // the pause last waited after a failed resend; 0: none failed
+    bool m_resyncToastShown = false; // the user heard once that the restore did not arrive
     bool m_lastAppliedHeld = false; // the device of this session acknowledged the last applied EQ
     bool m_pickWaiting = false;     // a selection came while it could not be sent at once
     bool m_ephemeralPending = false;

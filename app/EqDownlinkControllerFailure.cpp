@@ -1,14 +1,15 @@
 // EqDownlinkController: what a failed send leaves behind. The user is told,
 // the selection goes back to what the device holds, an edit that failed goes
 // back with it, and when the device may have taken the failed EQ all the same
-// the restored one is sent once more, and again once the link is back when
-// that is lost too.
+// the restored one is sent once more. When that is lost too it goes again
+// after a growing pause while the link stays, or once the link is back.
 #include "app/EqDownlinkController.h"
 
 #include "protocol/CbQaspEqChainPlan.h"
 
 #include <QTimer>
 
+#include <algorithm>
 #include <utility>
 
 using Source = EqDownlinkController::Source;
@@ -67,6 +68,8 @@ void EqDownlinkController::failSend(const QString &reason, bool deviceMayHoldIt,
                  .arg(m_pendingId));
         if (reason != deviceRejectedReason())
             failResend();
+        else
+            endResyncEpisode(); // the headset kept what it had: nothing to put back
         return;
     }
     if (realtimeFailed)
@@ -110,17 +113,89 @@ void EqDownlinkController::resendRestored()
 
 void EqDownlinkController::failResend()
 {
-    // The headset may still hold the EQ that failed first. The link is failing, so
-    // no further try now: the selection waits for the link like a pick made
-    // meanwhile, and goes when the link is back or the device validates again.
+    // The headset may still hold the EQ that failed first. The selection waits:
+    // for the link when it is down, or else for a pause that grows with every
+    // failed try, so a radio that drops answers for a while is not flooded and
+    // a short drop-out the link outlives still ends with the page's EQ.
     if (m_lastAppliedSource != EQActiveProfileCoordinator::None && !m_lastAppliedId.isEmpty()) {
         m_pickWaiting = true;
-        if (!deviceReadyForCommands())
+        if (deviceReadyForCommands() && deviceReadyForEq())
+            scheduleResync();
+        else
             startRetry();
     }
     // The toast of the first failure said the previous EQ is back; on the page it is, on the headset not yet.
-    if (hasPages())
+    // Said once: the tries after it are the same news.
+    if (hasPages() && !std::exchange(m_resyncToastShown, true))
         emit failureToastRequested(windowText("设备下发失败"), kToastMs);
+}
+
+void EqDownlinkController::scheduleResync()
+{
+    if (quitting())
+        return;
+    if (!m_resyncTimer) {
+        m_resyncTimer = new QTimer(this);
+        m_resyncTimer->setSingleShot(true);
+        connect(m_resyncTimer, &QTimer::timeout, this, &EqDownlinkController::onResyncTimeout);
+    }
+    const int first = std::max(1, m_timings.resyncFirstPauseMs);
+    const int last = std::max(first, m_timings.resyncMaxPauseMs);
+    m_resyncPauseMs = m_resyncPauseMs <= 0 ? first : int(std::min<qint64>(qint64(m_resyncPauseMs) * 2, last));
+    warn(QStringLiteral("[EQ][Resync] next try in %1 ms source=%2 id=%3")
+             .arg(m_resyncPauseMs)
+             .arg(int(m_lastAppliedSource))
+             .arg(m_lastAppliedId));
+    m_resyncTimer->start(m_resyncPauseMs);
+}
+
+bool EqDownlinkController::isResyncPending() const
+{
+    return m_resyncTimer && m_resyncTimer->isActive();
+}
+
+void EqDownlinkController::onResyncTimeout()
+{
+    if (quitting() || m_sendInFlight || m_realtimeInFlight)
+        return; // a send on its way decides; its failure starts the road again
+    if (!deviceReadyForCommands() || !deviceReadyForEq()) {
+        // The link went during the pause: the selection waits for it.
+        if (m_pickWaiting)
+            startRetry();
+        return;
+    }
+    if (!m_coordinator)
+        return;
+    const Source source = m_coordinator->activeSource();
+    const QString id = m_coordinator->activeId().trimmed();
+    if (source == EQActiveProfileCoordinator::None || id.isEmpty()) {
+        m_pickWaiting = false;
+        endResyncEpisode();
+        return;
+    }
+    QString error;
+    const std::optional<HeadsetProtocol::EQData> record = mapSelectionToEqData(source, id, &error);
+    if (!record) {
+        // Another try would find the same: the selection no longer makes a record.
+        warn(QStringLiteral("[EQ][Resync] stopped source=%1 id=%2 error=%3")
+                 .arg(int(source))
+                 .arg(id, error.isEmpty() ? QStringLiteral("not found") : error));
+        m_pickWaiting = false;
+        endResyncEpisode();
+        return;
+    }
+    warn(QStringLiteral("[EQ][Resync] try source=%1 id=%2").arg(int(source)).arg(id));
+    // Sent as the restore it is: its failure goes on with the pauses, not with a new revert.
+    m_resendingRestore = true;
+    sendEqData(source, id, *record, false);
+}
+
+void EqDownlinkController::endResyncEpisode()
+{
+    if (m_resyncTimer)
+        m_resyncTimer->stop();
+    m_resyncPauseMs = 0;
+    m_resyncToastShown = false;
 }
 
 void EqDownlinkController::revertEditedSlot(Source source, const QString &id)

@@ -218,9 +218,7 @@ void HeadphonesDevice::setTimings(const HeadphonesDeviceTimings &timings)
     m_timings = timings;
     m_firmwareCheck->setTimings(m_timings.firmwareCheckPeriodMs, m_timings.firmwareCheckThrottleMs,
                                 m_timings.firmwareReadbackDelaysMs);
-    m_eqDownlink->setTimings({.retryIntervalMs = timings.eqRetryIntervalMs,
-                              .retryTicks = timings.eqRetryTicks,
-                              .realtimeDebounceMs = timings.realtimeEqDebounceMs});
+    applyEqDownlinkTimings();
     m_deviceState->setTimings(
         {.devicePageRefreshMs = timings.devicePageRefreshMs, .basicInfoThrottleMs = timings.basicInfoThrottleMs});
 }

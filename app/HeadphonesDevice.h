@@ -67,6 +67,10 @@ struct HeadphonesDeviceTimings
     // The active EQ waits for the device link: one tick per interval, at most this many ticks.
     int eqRetryIntervalMs = 55;
     int eqRetryTicks = 140;
+    // A restore of the EQ lost while the link stays up goes again after a pause,
+    // doubled after each failed try up to the longest.
+    int eqResyncFirstPauseMs = 2000;
+    int eqResyncMaxPauseMs = 30000;
     // Edits of the active custom slot are sent this long after the last one.
     int realtimeEqDebounceMs = 200;
     // The firmware offer of the server: the periodic check, and the least time between automatic checks.
@@ -320,6 +324,7 @@ private:
     void createDeviceServices(const HeadphonesDeviceServiceSetup &deviceSetup);
     // The device state and the EQ downlink, with what they need of the window and its pages.
     void createDeviceCollaborators();
+    void applyEqDownlinkTimings();
     void setupConnections();
     void connectDeviceService();
     void wireNetworkServices();

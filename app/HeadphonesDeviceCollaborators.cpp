@@ -23,9 +23,7 @@ void HeadphonesDevice::createDeviceCollaborators()
     const auto quitting = [this] { return m_quitting; };
 
     m_eqDownlink->setQuittingProbe(quitting);
-    m_eqDownlink->setTimings({.retryIntervalMs = m_timings.eqRetryIntervalMs,
-                              .retryTicks = m_timings.eqRetryTicks,
-                              .realtimeDebounceMs = m_timings.realtimeEqDebounceMs});
+    applyEqDownlinkTimings();
     if (m_deviceService) {
         HidProtocolService *service = m_deviceService;
         DeviceStateController *state = m_deviceState;
@@ -267,6 +265,15 @@ bool HeadphonesDevice::isEqSendInFlight() const
 bool HeadphonesDevice::isRealtimeEqPending() const
 {
     return m_eqDownlink->isRealtimePending();
+}
+
+void HeadphonesDevice::applyEqDownlinkTimings()
+{
+    m_eqDownlink->setTimings({.retryIntervalMs = m_timings.eqRetryIntervalMs,
+                              .retryTicks = m_timings.eqRetryTicks,
+                              .realtimeDebounceMs = m_timings.realtimeEqDebounceMs,
+                              .resyncFirstPauseMs = m_timings.eqResyncFirstPauseMs,
+                              .resyncMaxPauseMs = m_timings.eqResyncMaxPauseMs});
 }
 
 bool HeadphonesDevice::isEqDownlinkRetryRunning() const

@@ -2,12 +2,15 @@
 
 #include "devicepages/EquipmentContentsBar.h"
 #include "devicepages/MoreSettingsContent.h"
+#include "eq/EQActiveProfileCoordinator.h"
 #include "hid/HidProtocolService.h"
 #include "tests/app/WindowTestSupport.h"
 #include "tests/hid/HidTestDevices.h"
+#include "tests/support/virtualheadset/EqRecord.h"
 #include "tests/support/virtualqor/VirtualQorDevice.h"
 
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace DeviceWindowTest {
@@ -82,6 +85,28 @@ bool DeviceWindowRig::show()
 bool DeviceWindowRig::waitUsable(int timeoutMs)
 {
     return QTest::qWaitFor([this] { return m_window->isDeviceUsable(); }, timeoutMs);
+}
+
+EQActiveProfileCoordinator *DeviceWindowRig::eqCoordinator()
+{
+    return m_window->contentBar()->activeProfileCoordinator();
+}
+
+bool DeviceWindowRig::startWithCustomSlot()
+{
+    plugReceiver();
+    build();
+    if (!waitUsable())
+        return false;
+    QSignalSpy sent(&service(), &HidProtocolService::eqSendSucceeded);
+    eqCoordinator()->setActiveSelection(EQActiveProfileCoordinator::Custom, QStringLiteral("0"));
+    return sent.wait(5000);
+}
+
+int DeviceWindowRig::heldEqIndex()
+{
+    const std::optional<VirtualDevices::EqRecord> held = VirtualDevices::decodeEqRecord(headset().state().eq);
+    return held ? int(held->index) : -1;
 }
 
 } // namespace DeviceWindowTest

@@ -10,6 +10,7 @@
 
 #include <memory>
 
+class EQActiveProfileCoordinator;
 class HidProtocolService;
 class MoreSettingsContent;
 
@@ -57,6 +58,11 @@ public:
     bool show();
     // Waits until the window takes the device as usable (validated, link up).
     bool waitUsable(int timeoutMs = 10000);
+    EQActiveProfileCoordinator *eqCoordinator();
+    // A receiver plugged, the window built, linked, and its first send of custom slot 0 confirmed.
+    bool startWithCustomSlot();
+    // The index of the EQ record the virtual headset holds, -1 for none.
+    int heldEqIndex();
 
 private:
     std::unique_ptr<FakeApi::FakeApiServer> m_server;

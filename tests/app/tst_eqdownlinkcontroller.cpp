@@ -99,6 +99,8 @@ private slots:
     void waitingPickSurvivesTheLinkGoing();
     void failedResendWaitsForTheLink_data();
     void failedResendWaitsForTheLink();
+    void failedResendTriesAgainAfterAPause_data();
+    void failedResendTriesAgainAfterAPause();
     void bootstrapSendsTheStoredRecord();
     void editDuringASendGoesAfterIt();
     void failedEditGoesBack_data();
@@ -250,8 +252,8 @@ void TestEqDownlinkController::failureRestores_data()
     // The link is down as the failure comes: slot 0 waits for it like a pick.
     QTest::newRow("time-out, link down") << QStringLiteral("eq command timeout") << QStringLiteral("after the link")
                                          << QList<int>{100, 101, 100} << reverted;
-    // No further try while this link stays (slot 0 waits for its return: failedResendWaitsForTheLink),
-    // and the user hears that the restore did not arrive.
+    // The next try waits for a pause (failedResendTriesAgainAfterAPause), and the user hears
+    // that the restore did not arrive.
     QTest::newRow("time-out, and the resend too")
         << QStringLiteral("eq command timeout") << QStringLiteral("time-out") << QList<int>{100, 101, 100}
         << reverted + QStringList{QStringLiteral("设备下发失败")};
@@ -537,7 +539,7 @@ void TestEqDownlinkController::failedResendWaitsForTheLink()
     QVERIFY(!m_downlink->isSendInFlight());
     QCOMPARE(m_link.sentIndices, (QList<int>{100, 101, 100}));
     QCOMPARE(selectedId(), QStringLiteral("0"));
-    // A link that failed twice gets no third try while it stays.
+    // With the link down the selection waits for it; with the link up, for a pause.
     QCOMPARE(m_downlink->isRetryRunning(), !readyAtFailure);
 
     QString lastPick = QStringLiteral("0");
@@ -558,6 +560,92 @@ void TestEqDownlinkController::failedResendWaitsForTheLink()
     QCOMPARE(toasts.size(), toldNotDelivered ? 2 : 1);
     if (toldNotDelivered)
         QCOMPARE(toasts.at(1).at(0).toString(), QStringLiteral("设备下发失败"));
+}
+
+void TestEqDownlinkController::failedResendTriesAgainAfterAPause_data()
+{
+    QTest::addColumn<int>("failedTries"); // tries after the pauses that are lost as well
+    QTest::addColumn<QString>("ending");
+    QTest::addColumn<QList<int>>("lastSends"); // what goes after the failed tries
+    QTest::addColumn<QString>("ends");
+    QTest::newRow("first try answered") << 0 << "answered" << QList<int>{100} << "0";
+    // The pause doubles up to 30 s and stays there.
+    QTest::newRow("six tries lost, then answered") << 6 << "answered" << QList<int>{100} << "0";
+    // The user's pick goes at once, once, and ends the tries.
+    QTest::newRow("picked during a pause") << 2 << "pick:2" << QList<int>{102} << "2";
+    // The headset refused the try and changed nothing: nothing more is sent.
+    QTest::newRow("try refused") << 1 << "refused" << QList<int>{100} << "0";
+    // The link goes during a pause: the selection waits for it and goes when it is back.
+    QTest::newRow("link down during a pause") << 1 << "link:0" << QList<int>{100} << "0";
+}
+
+// Slot 1 timed out, slot 0 once more too, with the link up all the time: slot 0
+// goes again after 2 s, 4 s, 8 s, ... at most 30 s apart, and the user hears once
+// that the restore did not arrive.
+void TestEqDownlinkController::failedResendTriesAgainAfterAPause()
+{
+    QFETCH(int, failedTries);
+    QFETCH(QString, ending);
+    QFETCH(QList<int>, lastSends);
+    QFETCH(QString, ends);
+    const QString timeout = QStringLiteral("eq command timeout");
+    DeviceStateController state;
+    connectDeviceState(state);
+    startApplied();
+    QSignalSpy toasts(m_downlink.get(), &EqDownlinkController::failureToastRequested);
+    select(1);
+    m_downlink->onSendFailed(timeout);
+    m_downlink->onSendFailed(timeout);
+    QVERIFY(m_downlink->isResyncPending());
+    QVERIFY(!m_downlink->isRetryRunning());
+    // The window's device state asking the downlink to carry what waits sends nothing before the pause ends.
+    m_downlink->startRetryForBootstrap();
+    m_downlink->onRetryTimeout();
+    QVERIFY(m_downlink->isResyncPending());
+    QCOMPARE(m_link.sentIndices, (QList<int>{100, 101, 100}));
+
+    QList<int> pauses{m_downlink->resyncPauseMs()};
+    for (int i = 0; i < failedTries; ++i) {
+        m_downlink->onResyncTimeout();
+        QVERIFY(m_downlink->isSendInFlight());
+        m_downlink->onSendFailed(timeout);
+        QVERIFY(m_downlink->isResyncPending());
+        pauses.append(m_downlink->resyncPauseMs());
+    }
+    const QList<int> doubling{2000, 4000, 8000, 16000, 30000, 30000, 30000};
+    QCOMPARE(pauses, doubling.mid(0, failedTries + 1));
+    m_link.sentIndices.clear();
+
+    QString lastPick = QStringLiteral("0");
+    if (ending == QLatin1String("answered")) {
+        m_downlink->onResyncTimeout();
+        m_downlink->onSendSucceeded();
+    } else if (ending == QLatin1String("refused")) {
+        m_downlink->onResyncTimeout();
+        m_downlink->onSendFailed(EqDownlinkController::deviceRejectedReason());
+    } else if (ending == QLatin1String("link:0")) {
+        QVERIFY(applyStep(state, ending, &lastPick));
+        QVERIFY(!m_downlink->isResyncPending());
+        m_downlink->onResyncTimeout(); // a pause that ends without the link sends nothing
+        QVERIFY(m_link.sentIndices.isEmpty());
+        QVERIFY(applyStep(state, QStringLiteral("link:1"), &lastPick));
+        QVERIFY(m_downlink->isRetryRunning());
+        m_downlink->onRetryTimeout();
+        m_downlink->onSendSucceeded();
+    } else {
+        QVERIFY(applyStep(state, ending, &lastPick));
+        QVERIFY(!m_downlink->isResyncPending());
+        m_downlink->onSendSucceeded();
+    }
+    QCOMPARE(m_link.sentIndices, lastSends);
+    QVERIFY(!m_downlink->isSendInFlight());
+    QVERIFY(!m_downlink->isResyncPending());
+    QVERIFY(!m_downlink->isRetryRunning());
+    QCOMPARE(selectedId(), ends);
+    QCOMPARE(toasts.size(), 2);
+    QCOMPARE(toasts.at(1).at(0).toString(), QStringLiteral("设备下发失败"));
+    // The tries are over: the next failed resend starts again from the shortest pause.
+    QCOMPARE(m_downlink->resyncPauseMs(), 0);
 }
 
 void TestEqDownlinkController::bootstrapSendsTheStoredRecord()

@@ -137,12 +137,8 @@ private slots:
 
 private:
     EQActiveProfileCoordinator *coordinator() { return m_rig->window().contentBar()->activeProfileCoordinator(); }
-    // The receiver linked and the window's first send of custom slot 0 confirmed.
-    bool startWithCustomSlot();
     // The Qor decoder in its session, the official page holding `presets`, the window shown.
     std::shared_ptr<VirtualDevices::VirtualQorDevice> startWithQor(const QList<EarphoneApi::EQEffect> &presets);
-    // The index of the EQ record the virtual headset holds, -1 for none.
-    int heldIndex();
 
     TestEnvironment m_env;
     std::unique_ptr<DeviceWindowRig> m_rig;
@@ -163,23 +159,6 @@ void TestMainWindowEq::init()
 void TestMainWindowEq::cleanup()
 {
     m_rig.reset();
-}
-
-bool TestMainWindowEq::startWithCustomSlot()
-{
-    m_rig->plugReceiver();
-    m_rig->build();
-    if (!m_rig->waitUsable())
-        return false;
-    QSignalSpy sent(&m_rig->service(), &HidProtocolService::eqSendSucceeded);
-    coordinator()->setActiveSelection(EQActiveProfileCoordinator::Custom, QStringLiteral("0"));
-    return sent.wait(5000);
-}
-
-int TestMainWindowEq::heldIndex()
-{
-    const std::optional<VirtualDevices::EqRecord> held = VirtualDevices::decodeEqRecord(m_rig->headset().state().eq);
-    return held ? int(held->index) : -1;
 }
 
 std::shared_ptr<VirtualDevices::VirtualQorDevice> TestMainWindowEq::startWithQor(
@@ -270,7 +249,7 @@ void TestMainWindowEq::retryGivesUpAfterItsTicks()
 
 void TestMainWindowEq::failedSendRestoresSelection()
 {
-    QVERIFY(startWithCustomSlot());
+    QVERIFY(m_rig->startWithCustomSlot());
     QVERIFY(m_rig->show());
     WindowTest::ToastRecorder toasts;
     m_rig->headset().scriptFault({.command = kEqCommand}, VirtualDevices::ReplyFault{.noAnswer = true});
@@ -287,7 +266,7 @@ void TestMainWindowEq::failedSendRestoresSelection()
 
 void TestMainWindowEq::pickDuringAFailingSendWins()
 {
-    QVERIFY(startWithCustomSlot());
+    QVERIFY(m_rig->startWithCustomSlot());
     HeadphonesDevice &window = m_rig->window();
     WindowTest::ToastRecorder toasts;
     m_rig->headset().clearLog();
@@ -318,7 +297,7 @@ void TestMainWindowEq::pickDuringAFailingSendWins()
 
 void TestMainWindowEq::editBurstGivesOneSend()
 {
-    QVERIFY(startWithCustomSlot());
+    QVERIFY(m_rig->startWithCustomSlot());
     HeadphonesDevice &window = m_rig->window();
     m_rig->headset().clearLog();
     QSignalSpy sent(&m_rig->service(), &HidProtocolService::eqSendSucceeded);
@@ -524,7 +503,7 @@ void TestMainWindowEq::headsetEndsOnThePagesEq()
     HidProtocolServiceDurations durations = ServiceTest::fastDurations();
     durations.heartbeatIntervalMs = HidProtocolServiceDurations{}.heartbeatIntervalMs;
     m_rig->setServiceDurations(durations);
-    QVERIFY(startWithCustomSlot());
+    QVERIFY(m_rig->startWithCustomSlot());
     QVERIFY(m_rig->show());
     HeadphonesDevice &window = m_rig->window();
     VirtualDevices::VirtualHeadset &headset = m_rig->headset();
@@ -568,7 +547,7 @@ void TestMainWindowEq::headsetEndsOnThePagesEq()
         // What the link's return started (a retry, its send) runs to its end; nothing else is due.
         QTRY_VERIFY_WITH_TIMEOUT(!window.isEqDownlinkRetryRunning() && !window.isEqSendInFlight(), 10000);
     }
-    QCOMPARE(heldIndex(), 100 + pageId.toInt());
+    QCOMPARE(m_rig->heldEqIndex(), 100 + pageId.toInt());
     QCOMPARE(headset.commandCount(kEqCommand) - commandsBefore, eqCommands);
     QCOMPARE(coordinator()->activeSource(), EQActiveProfileCoordinator::Custom);
     QCOMPARE(coordinator()->activeId(), pageId);
@@ -667,7 +646,7 @@ void TestMainWindowEq::officialPickWaitsForItsList()
     emit window.contentBar()->officialPresetPage()->soundList()->officialSoundsLoaded(list, {});
     if (listed) {
         QVERIFY(sent.wait(10000));
-        QCOMPARE(heldIndex(), 4);
+        QCOMPARE(m_rig->heldEqIndex(), 4);
         QCOMPARE(coordinator()->activeId(), QStringLiteral("pop"));
         QVERIFY(!toasts.texts.contains(QStringLiteral("设备下发失败，已恢复上次配置")));
     } else {
@@ -697,7 +676,7 @@ void TestMainWindowEq::unsavedPickSaysSoOnce_data()
 void TestMainWindowEq::unsavedPickSaysSoOnce()
 {
     QFETCH(bool, headsetAnswers);
-    QVERIFY(startWithCustomSlot());
+    QVERIFY(m_rig->startWithCustomSlot());
     QVERIFY(m_rig->show());
     HeadphonesDevice &window = m_rig->window();
     ReadOnlySettingsFile readOnly;

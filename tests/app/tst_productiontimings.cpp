@@ -56,6 +56,11 @@ void TestProductionTimings::defaults_data()
     QTest::newRow("EQ retry interval, downlink") << downlink->timings().retryIntervalMs << 55;
     QTest::newRow("EQ retry ticks, window") << window.eqRetryTicks << 140;
     QTest::newRow("EQ retry ticks, downlink") << downlink->timings().retryTicks << 140;
+    // A restore lost while the link stays up goes again after 2 s, then after twice the last pause, at most 30 s.
+    QTest::newRow("EQ resync first pause, window") << window.eqResyncFirstPauseMs << 2000;
+    QTest::newRow("EQ resync first pause, downlink") << downlink->timings().resyncFirstPauseMs << 2000;
+    QTest::newRow("EQ resync longest pause, window") << window.eqResyncMaxPauseMs << 30000;
+    QTest::newRow("EQ resync longest pause, downlink") << downlink->timings().resyncMaxPauseMs << 30000;
     // Edits of the active custom slot go 200 ms after the last one.
     QTest::newRow("realtime debounce, window") << window.realtimeEqDebounceMs << 200;
     QTest::newRow("realtime debounce, downlink") << downlink->timings().realtimeDebounceMs << 200;
