@@ -104,6 +104,11 @@ bool EqDownlinkController::deviceReadyForEq() const
     return m_link.readyForEq && m_link.readyForEq();
 }
 
+bool EqDownlinkController::headsetReachable() const
+{
+    return deviceReadyForCommands() && deviceReadyForEq();
+}
+
 bool EqDownlinkController::isCoordinatorSelection(Source source, const QString &id) const
 {
     return m_coordinator && m_coordinator->activeSource() == source && m_coordinator->activeId().trimmed() == id;
@@ -348,6 +353,15 @@ void EqDownlinkController::stopRetry()
         m_resyncTimer->stop();
 }
 
+bool EqDownlinkController::retryRanOut(const QString &giveUpLine)
+{
+    if (--m_retryTicksLeft > 0)
+        return false;
+    warn(giveUpLine);
+    stopRetry();
+    return true;
+}
+
 void EqDownlinkController::onRetryTimeout()
 {
     if (quitting()) {
@@ -361,10 +375,7 @@ void EqDownlinkController::onRetryTimeout()
         return;
     }
     if (!m_link.readyForCommands()) {
-        if (--m_retryTicksLeft <= 0) {
-            warn(QStringLiteral("[EQ][DownlinkRetry] give up reason=link-not-ready-after-wait"));
-            stopRetry();
-        }
+        retryRanOut(QStringLiteral("[EQ][DownlinkRetry] give up reason=link-not-ready-after-wait"));
         return;
     }
     bootstrapPersistedEq();
@@ -379,11 +390,9 @@ void EqDownlinkController::onRetryTimeout()
     if (m_bootstrapPending && !m_bootstrapDone && !m_bootstrapInFlight) {
         if (!deviceReadyForEq())
             return;
-        if (--m_retryTicksLeft <= 0) {
-            warn(QStringLiteral("[EQ][PersistedBootstrap] give up reason=stale-pending-no-bootstrap-this-session"));
-            stopRetry();
+        if (retryRanOut(
+                QStringLiteral("[EQ][PersistedBootstrap] give up reason=stale-pending-no-bootstrap-this-session")))
             m_bootstrapPending = false;
-        }
         return;
     }
     if (!m_realtimePending) {
@@ -400,10 +409,7 @@ void EqDownlinkController::onRetryTimeout()
             if (!deviceReadyForEq()) {
                 // The receiver takes commands but the headset's link is down: what
                 // went now would be lost on the radio, so the selection waits for it.
-                if (--m_retryTicksLeft <= 0) {
-                    warn(QStringLiteral("[EQ][DownlinkRetry] give up reason=headset-link-down-after-wait"));
-                    stopRetry();
-                }
+                retryRanOut(QStringLiteral("[EQ][DownlinkRetry] give up reason=headset-link-down-after-wait"));
                 return;
             }
             sendActiveEq(source, id);

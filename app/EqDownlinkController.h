@@ -160,7 +160,11 @@ private:
     bool serviceQorSession() const;
     bool qorMode() const;
     bool deviceReadyForEq() const;
+    // The receiver takes commands and the headset's own link is up: a send can arrive.
+    bool headsetReachable() const;
     bool isCoordinatorSelection(Source source, const QString &id) const;
+    // One tick of the retry spent; at the last one the retry stops with `giveUpLine` logged.
+    bool retryRanOut(const QString &giveUpLine);
     // Marks a send as started: its outcome is awaited and the retry stops.
     void beginSend(Source source, const QString &id, const QByteArray &snapshot, bool fromBootstrap);
     void abandonSendInFlight(const QString &reason);

@@ -119,7 +119,7 @@ void EqDownlinkController::failResend()
     // a short drop-out the link outlives still ends with the page's EQ.
     if (m_lastAppliedSource != EQActiveProfileCoordinator::None && !m_lastAppliedId.isEmpty()) {
         m_pickWaiting = true;
-        if (deviceReadyForCommands() && deviceReadyForEq())
+        if (headsetReachable())
             scheduleResync();
         else
             startRetry();
@@ -158,7 +158,7 @@ void EqDownlinkController::onResyncTimeout()
 {
     if (quitting() || m_sendInFlight || m_realtimeInFlight)
         return; // a send on its way decides; its failure starts the road again
-    if (!deviceReadyForCommands() || !deviceReadyForEq()) {
+    if (!headsetReachable()) {
         // The link went during the pause: the selection waits for it.
         if (m_pickWaiting)
             startRetry();

@@ -109,4 +109,10 @@ int DeviceWindowRig::heldEqIndex()
     return held ? int(held->index) : -1;
 }
 
+void DeviceWindowRig::setHeadsetLink(bool up)
+{
+    headset().updateState([up](VirtualDevices::HeadsetState &s) { s.link = up ? 0 : 1; });
+    headset().notify({VirtualDevices::NotifyItem::Link}, VirtualDevices::Clock::now());
+}
+
 } // namespace DeviceWindowTest

@@ -63,6 +63,8 @@ public:
     bool startWithCustomSlot();
     // The index of the EQ record the virtual headset holds, -1 for none.
     int heldEqIndex();
+    // The headset's radio link as the receiver reports it.
+    void setHeadsetLink(bool up);
 
 private:
     std::unique_ptr<FakeApi::FakeApiServer> m_server;

@@ -136,7 +136,7 @@ private slots:
     void unsavedPickSaysSoOnce();
 
 private:
-    EQActiveProfileCoordinator *coordinator() { return m_rig->window().contentBar()->activeProfileCoordinator(); }
+    EQActiveProfileCoordinator *coordinator() { return m_rig->eqCoordinator(); }
     // The Qor decoder in its session, the official page holding `presets`, the window shown.
     std::shared_ptr<VirtualDevices::VirtualQorDevice> startWithQor(const QList<EarphoneApi::EQEffect> &presets);
 
@@ -536,13 +536,9 @@ void TestMainWindowEq::headsetEndsOnThePagesEq()
     QTRY_VERIFY_WITH_TIMEOUT(!window.isEqSendInFlight(), 5000);
 
     if (linkBounce) {
-        const auto notifyLink = [&headset](std::uint8_t link) {
-            headset.updateState([link](VirtualDevices::HeadsetState &s) { s.link = link; });
-            headset.notify({VirtualDevices::NotifyItem::Link}, VirtualDevices::Clock::now());
-        };
-        notifyLink(1);
+        m_rig->setHeadsetLink(false);
         QTRY_VERIFY_WITH_TIMEOUT(!window.isDeviceUsable(), 5000);
-        notifyLink(0);
+        m_rig->setHeadsetLink(true);
         QVERIFY(m_rig->waitUsable());
         // What the link's return started (a retry, its send) runs to its end; nothing else is due.
         QTRY_VERIFY_WITH_TIMEOUT(!window.isEqDownlinkRetryRunning() && !window.isEqSendInFlight(), 10000);

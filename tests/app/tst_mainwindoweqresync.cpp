@@ -57,7 +57,6 @@ private:
     // Slot 0 applied, then slot 1 stored by the headset with its answer lost, and
     // slot 0 once more lost on the way (`resendsLost` times), each reported failed.
     bool pickOneAndLoseTheRestore(int resendsLost);
-    void setLink(bool up);
 
     TestEnvironment m_env;
     std::unique_ptr<DeviceWindowRig> m_rig;
@@ -113,13 +112,6 @@ bool TestMainWindowEqResync::pickOneAndLoseTheRestore(int resendsLost)
            && m_rig->heldEqIndex() == 101 && coordinator()->activeId() == QLatin1String("0");
 }
 
-void TestMainWindowEqResync::setLink(bool up)
-{
-    VirtualDevices::VirtualHeadset &headset = m_rig->headset();
-    headset.updateState([up](VirtualDevices::HeadsetState &s) { s.link = up ? 0 : 1; });
-    headset.notify({VirtualDevices::NotifyItem::Link}, VirtualDevices::Clock::now());
-}
-
 void TestMainWindowEqResync::lostRestoreGoesAgain_data()
 {
     QTest::addColumn<QString>("then");
@@ -156,10 +148,10 @@ void TestMainWindowEqResync::lostRestoreGoesAgain()
         QVERIFY(settled());
         QVERIFY(!QTest::qWaitFor([&] { return eqCommands() != commandsAtLoss + 1; }, kFirstPauseMs + 1000));
     } else {
-        setLink(false);
+        m_rig->setHeadsetLink(false);
         QTRY_VERIFY_WITH_TIMEOUT(!m_rig->window().isDeviceUsable(), 5000);
         QVERIFY(!QTest::qWaitFor([&] { return eqCommands() != commandsAtLoss; }, kFirstPauseMs + 1000));
-        setLink(true);
+        m_rig->setHeadsetLink(true);
         QVERIFY(m_rig->waitUsable());
         QVERIFY(m_sent->wait(kOneSendMs));
     }
